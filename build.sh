@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the plug-in bundles (Linux, and Windows when the cross compiler is
+# there), installs the Linux bundle where hosts look (~/.vst3) and renders the
+# demo through the installed bundle.
+set -eu
+source "$(dirname "$0")/scripts/lib.sh"
+mkdir -p "$GS_OUT"
+gs_install_packages || echo "(continuing with what is installed)"
+
+gs_configure release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF
+gs_build release
+cmake --install "$GS_OUT/release" --component bundle
+
+if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
+  gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake"
+  gs_build windows
+  echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
+fi
+
+if [ -x "$GS_OUT/release/tools/gs_render" ]; then
+  "$GS_OUT/release/tools/gs_render" --bundle "$HOME/.vst3/gs_example_fx_cab.vst3" -o "$GS_OUT/demo.wav"
+  echo "demo: $GS_OUT/demo.wav"
+fi

@@ -1,0 +1,48 @@
+# Flags and helpers shared by every target.
+
+# Every translation unit that inlines DSP code must evaluate each operation
+# on its own: no contraction into fused multiply-adds, no fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(GS_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(GS_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GS_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT GS_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "GS_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# Code that ends up inside the plug-in module: no exceptions, no RTTI, no
+# C++ runtime, nothing visible unless it is exported on purpose.
+function(gs_module_code target)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fno-threadsafe-statics
+                                           -fvisibility=hidden -fvisibility-inlines-hidden)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+set(GS_BUNDLE_NAME gs_example_fx_cab.vst3)
+set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
+
+# gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX])
+# A GoogleTest program registered with CTest.  BLACKBOX tests load the built
+# bundle; they find it through GS_BUNDLE_DIR in their environment.
+function(gs_add_gtest name)
+  cmake_parse_arguments(T "BLACKBOX" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  set(env "")
+  if(T_BLACKBOX)
+    add_dependencies(${name} gs_example_fx_cab)
+    set(env "GS_BUNDLE_DIR=${GS_BUNDLE_DIR}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

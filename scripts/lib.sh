@@ -1,0 +1,59 @@
+# Shared by build.sh, test.sh and the suites: paths, package checks, CMake.
+GS_ROOT=${GS_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+GS_OUT=${GS_OUT:-$GS_ROOT/out}
+GS_JOBS=${GS_JOBS:-$(nproc)}
+export GS_ROOT GS_OUT GS_JOBS
+
+gs_packages() { grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/packages.txt"; }
+
+gs_missing_packages() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+# Installs what this machine lacks when run as root; otherwise prints the one
+# apt-get line that would.  Returns non-zero if something is still missing.
+gs_install_packages() {
+  local missing
+  missing=$(gs_missing_packages $(gs_packages))
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing >/dev/null || {
+      echo "apt-get failed for: $missing" >&2
+      return 1
+    }
+    return 0
+  fi
+  echo "missing Debian packages; install them with:"
+  echo "  sudo apt-get install -y $missing"
+  return 1
+}
+
+# gs_need_packages pkg...: for a suite; exits 77 (skipped) naming what is missing.
+gs_need_packages() {
+  local missing
+  missing=$(gs_missing_packages "$@")
+  if [ -n "$missing" ]; then
+    echo "skipped: needs $missing (sudo apt-get install -y $missing)"
+    exit 77
+  fi
+}
+
+# gs_configure DIR [cmake args...]: configure a build tree under $GS_OUT.
+gs_configure() {
+  local dir=$1
+  shift
+  cmake -S "$GS_ROOT" -B "$GS_OUT/$dir" -G Ninja -DGS_WERROR=ON "$@" >"$GS_OUT/$dir.configure.log" 2>&1 || {
+    cat "$GS_OUT/$dir.configure.log"
+    return 1
+  }
+}
+
+gs_build() { cmake --build "$GS_OUT/$1" -j "$GS_JOBS" "${@:2}"; }
+
+gs_ctest() { ctest --test-dir "$GS_OUT/$1" -j "$GS_JOBS" --output-on-failure "${@:2}"; }
