@@ -1,0 +1,22 @@
+// The edit controller record: IEditController and IMidiMapping over one
+// reference count.
+#pragma once
+
+#include "module/funknown.h"
+#include "params/params.h"
+
+struct controller {
+    const IEditControllerVtbl* vtblIEditController;
+    const IMidiMappingVtbl* vtblIMidiMapping;
+    int32 refCount;
+    FUnknown* hostContext;  // borrowed; null means not initialised
+    double plainValues[parameterCount];
+    IComponentHandler* componentHandler;  // one counted reference while held
+};
+
+// What queryInterface accepts, in the order it tests.
+extern const InterfaceEntry controllerInterfaces[4];
+
+// A new record with one reference and defined contents, or null when the
+// heap has nothing to give.
+controller* controllerAllocate();
