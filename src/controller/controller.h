@@ -20,3 +20,7 @@ extern const InterfaceEntry controllerInterfaces[4];
 // A new record with one reference and defined contents, or null when the
 // heap has nothing to give.
 controller* controllerAllocate();
+
+// The operation tables every controller record points to.
+extern const IEditControllerVtbl controllerVtblIEditController;
+extern const IMidiMappingVtbl controllerVtblIMidiMapping;
