@@ -1,0 +1,79 @@
+// Activation and the audio callback: intake for the block start, the whole
+// block through the DSP instance (or silence), intake for the block end.
+#include <xmmintrin.h>
+
+#include "processor_ops.h"
+
+tresult pluginSetActive(IComponent* self, TBool state) {
+    plugin* p = pluginFromComponent(self);
+    if (!state) return kResultOk;
+    p->processingEnabled = p->inputActive && p->outputActive ? 1 : 0;
+    pluginDspSetSampleRate(&p->dsp, p->sampleRate);
+    pluginDspReset(&p->dsp);
+    return kResultOk;
+}
+
+namespace {
+
+constexpr uint32 mxcsrFlushToZero = 0x8000;      // bit 15
+constexpr uint32 mxcsrDenormalsAreZero = 0x0040;  // bit 6
+
+// One read-modify-write of one bit, leaving every other bit as it is now.
+void mxcsrSetBit(uint32 mask, bool on) {
+    uint32 csr = _mm_getcsr();
+    _mm_setcsr(on ? csr | mask : csr & ~mask);
+}
+
+void silenceOutputs(const ProcessData* data, int32 numSamples) {
+    if (numSamples <= 0) return;
+    for (int32 b = 0; b < data->numOutputs; ++b) {
+        const AudioBusBuffers& bus = data->outputs[b];
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            float* out = bus.channelBuffers32[c];
+            for (int32 i = 0; i < numSamples; ++i) out[i] = 0.0f;
+        }
+    }
+}
+
+// The first channel of all the buses, or null when there is none: the
+// one-entry arrays of the record take nothing beyond it.
+float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
+    for (int32 b = 0; b < numBuses; ++b)
+        if (buses[b].numChannels > 0) return buses[b].channelBuffers32[0];
+    return nullptr;
+}
+
+}  // namespace
+
+tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
+    plugin* p = pluginFromAudioProcessor(self);
+    uint32 entry = _mm_getcsr();
+    mxcsrSetBit(mxcsrFlushToZero, true);
+    mxcsrSetBit(mxcsrDenormalsAreZero, true);
+
+    processParams(p, data, 1);
+
+    // A negative count is outside the host contract; it renders nothing.
+    int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
+    if (!p->processingEnabled) {
+        silenceOutputs(data, numSamples);
+    } else {
+        p->inputBuffers[0] = firstChannel(data->inputs, data->numInputs);
+        p->outputBuffers[0] = firstChannel(data->outputs, data->numOutputs);
+        bool haveBoth = p->inputBuffers[0] && p->outputBuffers[0];
+        // A block without an input or an output channel: what output there
+        // is gets silence and the DSP does not advance.  A block of no
+        // samples reads and writes nothing, so the DSP's block update runs.
+        if (haveBoth || numSamples == 0) {
+            pluginDspProcess(&p->dsp, p->inputBuffers, p->outputBuffers, static_cast<std::size_t>(numSamples));
+        } else {
+            silenceOutputs(data, numSamples);
+        }
+    }
+
+    processParams(p, data, 0);
+
+    mxcsrSetBit(mxcsrFlushToZero, entry & mxcsrFlushToZero);
+    mxcsrSetBit(mxcsrDenormalsAreZero, entry & mxcsrDenormalsAreZero);
+    return kResultOk;
+}
