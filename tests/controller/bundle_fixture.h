@@ -1,0 +1,44 @@
+// Black-box fixture: the built bundle, loaded once per test program as a
+// host loads it, and a fresh edit controller from its factory per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/loader.h"
+
+inline constexpr ParamID idCutoffLow = 0x2F749FE2;   // 796172258
+inline constexpr ParamID idCutoffHigh = 0x1075B514;  // 276149524
+inline constexpr ParamID idTone = 0x4C2D6AF2;        // 1278044914
+inline constexpr ParamID idUnknown = 0x12345678;
+inline constexpr ParamID parameterIds[] = {idCutoffLow, idCutoffHigh, idTone};
+
+// A host context that counts the references taken on it.
+struct TestContext {
+    FUnknown iface;
+    int addRefs = 0;
+    int releases = 0;
+
+    TestContext();
+    FUnknown* get() { return &iface; }
+};
+
+class BundleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static LoadedModule module;
+    static std::string loadError;
+
+    IEditController* ctl = nullptr;
+    TestContext context;
+
+    // The text getParamStringByValue writes for `id`, up to its zero.
+    std::u16string text(ParamID id, ParamValue normalized);
+};
+
+std::string utf8(const std::u16string& s);
