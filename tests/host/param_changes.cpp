@@ -1,0 +1,92 @@
+#include "host/param_changes.h"
+
+namespace {
+
+template <class Iface, const Uid& Own>
+tresult queryInterface(Iface* self, const char8* iid, void** obj) {
+    if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Own)) {
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+template <class Iface>
+uint32 countless(Iface*) {
+    return 1;
+}
+
+TestQueue* queueOf(IParamValueQueue* q) { return reinterpret_cast<TestQueue*>(q); }
+TestParamChanges* changesOf(IParameterChanges* c) { return reinterpret_cast<TestParamChanges*>(c); }
+
+ParamID getParameterId(IParamValueQueue* q) { return queueOf(q)->id; }
+
+int32 getPointCount(IParamValueQueue* q) { return static_cast<int32>(queueOf(q)->points.size()); }
+
+tresult getPoint(IParamValueQueue* q, int32 index, int32* sampleOffset, ParamValue* value) {
+    TestQueue* t = queueOf(q);
+    ++t->getPointCalls;
+    if (index == t->failGetPointAt || index < 0 || index >= static_cast<int32>(t->points.size())) return kResultFalse;
+    *sampleOffset = t->points[static_cast<std::size_t>(index)].offset;
+    *value = t->points[static_cast<std::size_t>(index)].value;
+    return kResultOk;
+}
+
+tresult addPoint(IParamValueQueue* q, int32 sampleOffset, ParamValue value, int32* index) {
+    TestQueue* t = queueOf(q);
+    t->points.push_back({sampleOffset, value});
+    if (index) *index = static_cast<int32>(t->points.size()) - 1;
+    return kResultOk;
+}
+
+constexpr IParamValueQueueVtbl testQueueVtbl = {
+    .queryInterface = queryInterface<IParamValueQueue, Steinberg_Vst_IParamValueQueue_iid>,
+    .addRef = countless<IParamValueQueue>,
+    .release = countless<IParamValueQueue>,
+    .getParameterId = getParameterId,
+    .getPointCount = getPointCount,
+    .getPoint = getPoint,
+    .addPoint = addPoint,
+};
+
+int32 getParameterCount(IParameterChanges* c) {
+    TestParamChanges* t = changesOf(c);
+    return t->useCountOverride ? t->countOverride : static_cast<int32>(t->queues.size());
+}
+
+IParamValueQueue* getParameterData(IParameterChanges* c, int32 index) {
+    TestParamChanges* t = changesOf(c);
+    if (index < 0 || index >= static_cast<int32>(t->queues.size())) return nullptr;
+    TestQueue* q = t->queues[static_cast<std::size_t>(index)].get();
+    return q ? q->get() : nullptr;
+}
+
+IParamValueQueue* addParameterData(IParameterChanges* c, const ParamID* id, int32* index) {
+    TestParamChanges* t = changesOf(c);
+    TestQueue& q = t->add(*id, {});
+    if (index) *index = static_cast<int32>(t->queues.size()) - 1;
+    return q.get();
+}
+
+constexpr IParameterChangesVtbl testChangesVtbl = {
+    .queryInterface = queryInterface<IParameterChanges, Steinberg_Vst_IParameterChanges_iid>,
+    .addRef = countless<IParameterChanges>,
+    .release = countless<IParameterChanges>,
+    .getParameterCount = getParameterCount,
+    .getParameterData = getParameterData,
+    .addParameterData = addParameterData,
+};
+
+}  // namespace
+
+TestQueue::TestQueue() : iface{&testQueueVtbl} {}
+
+TestParamChanges::TestParamChanges() : iface{&testChangesVtbl} {}
+
+TestQueue& TestParamChanges::add(ParamID id, std::vector<TestPoint> points) {
+    queues.push_back(std::make_unique<TestQueue>());
+    TestQueue& q = *queues.back();
+    q.id = id;
+    q.points = std::move(points);
+    return q;
+}

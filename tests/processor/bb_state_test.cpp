@@ -1,0 +1,122 @@
+// The 12-byte state: its bytes, what is refused, and how stream failures
+// are answered.
+#include <limits>
+
+#include "processor/bb_fixture.h"
+#include "processor/reference_dsp.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ProcessorState : public BlackBoxProcessor {
+protected:
+    void SetUp() override {
+        BlackBoxProcessor::SetUp();
+        if (!HasFatalFailure()) start();
+    }
+};
+
+TEST_F(ProcessorState, AfterInitializeItIsFiftyThreeTimes) {
+    EXPECT_EQ(saveState(), (Bytes{0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x48, 0x42}));
+}
+
+TEST_F(ProcessorState, LoadedValuesAreClampedAndSavedBackBeforeAnyProcess) {
+    ASSERT_EQ(loadState(stateBytes(1000000.0f, -5.0f, 42.5f)), kResultOk);
+    EXPECT_EQ(saveState(), (Bytes{0x00, 0x00, 0xC8, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2A, 0x42}));
+
+    float inf = std::numeric_limits<float>::infinity();
+    ASSERT_EQ(loadState(stateBytes(inf, -inf, 100.0f)), kResultOk);
+    EXPECT_EQ(saveState(), stateBytes(100.0f, 0.0f, 100.0f));
+}
+
+TEST_F(ProcessorState, WrongLengthOrNotANumberIsRefusedAndChangesNothing) {
+    ASSERT_EQ(loadState(stateBytes(10.0f, 20.0f, 30.0f)), kResultOk);
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    Bytes thirteen = stateBytes(1.0f, 2.0f, 3.0f);
+    thirteen.push_back(0);
+    Bytes eleven = stateBytes(1.0f, 2.0f, 3.0f);
+    eleven.pop_back();
+    for (const Bytes& bad : {thirteen, eleven, Bytes{}, stateBytes(nan, 2.0f, 3.0f), stateBytes(1.0f, nan, 3.0f),
+                             stateBytes(1.0f, 2.0f, nan), stateBytes(1.0f, 2.0f, -nan)}) {
+        EXPECT_EQ(loadState(bad), kResultFalse) << bad.size() << " bytes";
+        EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+    }
+}
+
+TEST_F(ProcessorState, NullStreamIsRefusedByBoth) {
+    EXPECT_EQ(component->lpVtbl->getState(component, nullptr), kResultFalse);
+    EXPECT_EQ(component->lpVtbl->setState(component, nullptr), kResultFalse);
+}
+
+TEST_F(ProcessorState, ShortWriteIsAFailure) {
+    TestStream stream;
+    stream.writeLimit = 8;
+    EXPECT_EQ(component->lpVtbl->getState(component, stream.get()), kResultFalse);
+    EXPECT_EQ(stream.bytes.size(), 8u);
+    EXPECT_EQ(stream.writes, 1);
+}
+
+TEST_F(ProcessorState, WritesOnceFromTheStreamsPosition) {
+    TestStream stream(Bytes{0xEE, 0xEE});
+    stream.pos = 2;
+    ASSERT_EQ(component->lpVtbl->getState(component, stream.get()), kResultOk);
+    Bytes expected{0xEE, 0xEE};
+    for (uint8_t b : stateBytes(50.0f, 50.0f, 50.0f)) expected.push_back(b);
+    EXPECT_EQ(stream.bytes, expected);
+    EXPECT_EQ(stream.writes, 1);
+}
+
+TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* what;
+        bool seekEnd, seekSet, tell;
+        int32 readLimit;
+        int reads;  // reads the failure allows before the refusal
+    };
+    for (Case c : {Case{"seek to end fails", true, false, false, -1, 0},
+                   Case{"seek to start fails", false, true, false, -1, 0}, Case{"tell fails", false, false, true, -1, 0},
+                   Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
+        TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
+        stream.failSeekEnd = c.seekEnd;
+        stream.failSeekSet = c.seekSet;
+        stream.failTell = c.tell;
+        stream.readLimit = c.readLimit;
+        EXPECT_EQ(component->lpVtbl->setState(component, stream.get()), kResultFalse) << c.what;
+        EXPECT_EQ(stream.reads, c.reads) << c.what;
+        EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << c.what;
+    }
+}
+
+TEST_F(ProcessorState, TwelveBytesInOneReadAreAccepted) {
+    TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
+    stream.pos = 7;  // loading reads the whole stream, wherever it stood
+    ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk);
+    EXPECT_EQ(stream.reads, 1);
+    EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 3.0f));
+}
+
+// A loaded state reaches the sound at the start of the next block.
+TEST_F(ProcessorState, LoadedValuesDriveTheNextBlock) {
+    ReferenceDsp reference(48000.0f);
+    std::vector<float> signal = testSignal(512);
+    EXPECT_EQ(render(signal), reference.process(signal));
+
+    ASSERT_EQ(loadState(stateBytes(10.0f, 20.0f, 30.0f)), kResultOk);
+    reference.set(0, 10.0f);
+    reference.set(1, 20.0f);
+    reference.set(2, 30.0f);
+    EXPECT_EQ(render(signal), reference.process(signal));
+    EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+}
+
+// Before initialize the record already holds the defaults and a free lock.
+TEST_F(BlackBoxProcessor, StateCallsBeforeInitializeUseTheDefaults) {
+    EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f));
+    EXPECT_EQ(loadState(stateBytes(10.0f, 20.0f, 30.0f)), kResultOk);
+    EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+    ASSERT_EQ(initialize(), kResultOk);
+    EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << "initialize sets every value to its default";
+}
+
+}  // namespace

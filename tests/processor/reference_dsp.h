@@ -1,0 +1,40 @@
+// The DSP instance driven directly, as the processor should drive it: the
+// defaults at start, the sample rate and a reset at activation, a value
+// handed on only when it differs from the one held, and every block under
+// flush-to-zero and denormals-are-zero.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <vector>
+
+#include "dsp/plugin_dsp.h"
+
+struct ReferenceDsp {
+    pluginDsp dsp;
+    float held[3] = {50.0f, 50.0f, 50.0f};
+
+    explicit ReferenceDsp(float sampleRate) {
+        pluginDspInit(&dsp);
+        for (std::size_t row = 0; row < 3; ++row) pluginDspSetParameter(&dsp, row, held[row]);
+        pluginDspSetSampleRate(&dsp, sampleRate);
+        pluginDspReset(&dsp);
+    }
+
+    void set(std::size_t row, float percent) {
+        if (held[row] == percent) return;
+        held[row] = percent;
+        pluginDspSetParameter(&dsp, row, percent);
+    }
+
+    std::vector<float> process(const std::vector<float>& in) {
+        std::vector<float> out(in.size());
+        const float* inputs[1] = {in.data()};
+        float* outputs[1] = {out.data()};
+        unsigned csr = _mm_getcsr();
+        _mm_setcsr(csr | 0x8040u);
+        pluginDspProcess(&dsp, inputs, outputs, in.size());
+        _mm_setcsr(csr);
+        return out;
+    }
+};

@@ -1,0 +1,132 @@
+// The lock between the audio thread and the state calls, seen from inside:
+// what lands where while a state call holds it, and who wins afterwards.
+#include <limits>
+
+#include "processor/wb_fixture.h"
+
+namespace {
+
+using Values = std::vector<float>;
+
+TEST(PluginAllocate, GivesARecordReadyForStateCalls) {
+    plugin* p = pluginAllocate();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->vtblIComponent, &pluginVtblIComponent);
+    EXPECT_EQ(p->vtblIAudioProcessor, &pluginVtblIAudioProcessor);
+    EXPECT_EQ(p->vtblIProcessContextRequirements, &pluginVtblIProcessContextRequirements);
+    EXPECT_EQ(p->refCount, 1);
+    EXPECT_EQ(p->hostContext, nullptr);
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        EXPECT_EQ(p->paramValues[i], 50.0f);
+        EXPECT_EQ(p->paramValuesSync[i], 50.0f);
+    }
+    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_EQ(p->synced, 1);
+    EXPECT_EQ(p->stateChanged, 0);
+    EXPECT_EQ(p->processingEnabled, 0);
+    auto* component = reinterpret_cast<IComponent*>(p);
+    EXPECT_EQ(component->lpVtbl->release(component), 0u);
+}
+
+// As getState does: hold the lock and leave `synced` at 0.
+void holdAsAStateCall(plugin* p) {
+    ASSERT_TRUE(syncLockTry(p));
+    p->synced = 0;
+}
+
+TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCall) {
+    ReferenceDsp reference(48000.0f);
+    std::vector<float> signal = testSignal(128);
+    holdAsAStateCall(p);
+    TestParamChanges changes;
+    changes.add(idCutoffLow, {{0, 0.8}});
+    processBlock(signal, changes.get());
+    reference.process(signal);
+    EXPECT_EQ(held(), (Values{80.0f, 50.0f, 50.0f}));
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "the DSP keeps the old value";
+    EXPECT_EQ(p->syncLock, 1) << "the audio thread never releases a lock it did not take";
+
+    syncLockRelease(p);
+    processBlock(signal);
+    reference.set(0, 80.0f);
+    reference.process(signal);
+    EXPECT_EQ(shared(), (Values{80.0f, 50.0f, 50.0f}));
+    EXPECT_TRUE(dspMatches(reference));
+    EXPECT_EQ(p->synced, 1);
+    EXPECT_EQ(p->syncLock, 0);
+}
+
+TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
+    ReferenceDsp reference(48000.0f);
+    std::vector<float> signal = testSignal(64);
+    holdAsAStateCall(p);
+    TestParamChanges changes;
+    changes.add(idTone, {{0, 0.9}});
+    processBlock(signal, changes.get());
+    reference.process(signal);
+    syncLockRelease(p);
+
+    ASSERT_EQ(loadState(10.0f, 20.0f, 30.0f), kResultOk);
+    EXPECT_EQ(p->stateChanged, 1);
+    EXPECT_EQ(held(), (Values{50.0f, 50.0f, 90.0f}));
+    processBlock(signal);
+    reference.set(0, 10.0f);
+    reference.set(1, 20.0f);
+    reference.set(2, 30.0f);
+    reference.process(signal);
+    EXPECT_EQ(held(), (Values{10.0f, 20.0f, 30.0f}));
+    EXPECT_EQ(shared(), (Values{10.0f, 20.0f, 30.0f}));
+    EXPECT_TRUE(dspMatches(reference));
+    EXPECT_EQ(p->stateChanged, 0);
+}
+
+TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
+    holdAsAStateCall(p);
+    TestParamChanges changes;
+    changes.add(idTone, {{0, 0.25}});
+    processBlock(testSignal(8), changes.get());
+    syncLockRelease(p);
+
+    TestBlock block(0, {1}, {1});
+    processParams(p, &block.data, 1);
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 25.0f}));
+    EXPECT_EQ(p->synced, 1);
+    EXPECT_EQ(p->syncLock, 0);
+}
+
+// Nothing of the record moves for a point the intake must not use.
+TEST_F(WhiteBoxProcessor, UnusablePointsLeaveTheWholeRecordAsItWas) {
+    struct Case {
+        const char* what;
+        ParamID id;
+        TestPoint point;
+    };
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    for (Case c : {Case{"unknown identifier", 0x01020304, {0, 0.9}}, Case{"identifier 0", 0, {0, 0.9}},
+                   Case{"not a number", idTone, {0, nan}}, Case{"the held value", idTone, {0, 0.5}},
+                   Case{"after offset 0", idTone, {3, 0.9}}}) {
+        std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(p),
+                                          reinterpret_cast<unsigned char*>(p) + sizeof(plugin));
+        TestParamChanges changes;
+        changes.add(c.id, {c.point});
+        TestBlock block(0, {1}, {1});
+        block.data.inputParameterChanges = changes.get();
+        processParams(p, &block.data, 1);
+        EXPECT_EQ(std::memcmp(before.data(), p, sizeof(plugin)), 0) << c.what;
+    }
+}
+
+// Refusals that come before the lock return even while the lock is held.
+TEST_F(WhiteBoxProcessor, StateRefusedBeforeTheLockDoesNotWaitForIt) {
+    ASSERT_TRUE(syncLockTry(p));
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(loadState(1.0f, 2.0f, nan), kResultFalse);
+    TestStream eleven(std::vector<uint8_t>(11, 0));
+    EXPECT_EQ(component()->lpVtbl->setState(component(), eleven.get()), kResultFalse);
+    EXPECT_EQ(component()->lpVtbl->getState(component(), nullptr), kResultFalse);
+    syncLockRelease(p);
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+}
+
+}  // namespace
