@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "controller/bundle_fixture.h"
@@ -44,22 +45,14 @@ TEST_F(ControllerObject, ParameterInfoCopiesTheWholeRow) {
         ParameterInfo info;
         std::memset(&info, 0xAB, sizeof info);
         ASSERT_EQ(ctl->lpVtbl->getParameterInfo(ctl, row.index, &info), kResultOk);
-        ParameterInfo expected;
-        std::memset(&expected, 0, sizeof expected);
-        expected.id = row.id;
-        std::char_traits<char16_t>::copy(expected.title, row.title, std::char_traits<char16_t>::length(row.title));
-        std::char_traits<char16_t>::copy(expected.shortTitle, row.title, std::char_traits<char16_t>::length(row.title));
-        expected.units[0] = u'%';
-        expected.stepCount = 0;
-        expected.defaultNormalizedValue = 0.5;
-        expected.unitId = 0;
-        expected.flags = kCanAutomate;
-        // Every field, the zeros after each text included; the padding
-        // before defaultNormalizedValue is compared field by field.
-        EXPECT_EQ(info.id, expected.id);
-        EXPECT_EQ(std::memcmp(info.title, expected.title, sizeof info.title), 0);
-        EXPECT_EQ(std::memcmp(info.shortTitle, expected.shortTitle, sizeof info.shortTitle), 0);
-        EXPECT_EQ(std::memcmp(info.units, expected.units, sizeof info.units), 0);
+        // The texts with the zeros after them, unit by unit over all 128.
+        String128 title{}, units{};
+        std::char_traits<char16_t>::copy(title, row.title, std::char_traits<char16_t>::length(row.title));
+        units[0] = u'%';
+        EXPECT_EQ(info.id, row.id);
+        EXPECT_EQ(std::memcmp(info.title, title, sizeof title), 0);
+        EXPECT_EQ(std::memcmp(info.shortTitle, title, sizeof title), 0);
+        EXPECT_EQ(std::memcmp(info.units, units, sizeof units), 0);
         EXPECT_EQ(info.stepCount, 0);
         EXPECT_EQ(info.defaultNormalizedValue, 0.5);
         EXPECT_EQ(info.unitId, 0);
