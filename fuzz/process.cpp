@@ -1,0 +1,240 @@
+// process() on whatever ProcessData a host might hand over: any number of
+// buses and channels, 0..8192 samples, in-place or separate buffers,
+// parameter queues with any identifiers, offsets, counts and values.  Two
+// processors get the same calls, one with in-place buffers where the script
+// asks for them and one with separate buffers: their first outputs must
+// agree.  Every buffer sits between guard zones; inputs must come back
+// untouched, outputs finite while the inputs are finite, silent while
+// processing is off, and the two floating-point mode bits as they were.
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fuzz_changes.h"
+#include "fuzz_stream.h"
+#include "processor/processor_ops.h"
+
+namespace {
+
+constexpr int32 guard = 16;
+constexpr uint32 guardBits = 0x7FA5A5A5;  // a NaN no DSP produces
+
+struct Channel {
+    std::vector<float> memory;  // guard, samples, guard
+    float* samples() { return memory.data() + guard; }
+};
+
+struct Bus {
+    std::vector<Channel*> channels;
+    std::vector<float*> pointers;
+    AudioBusBuffers buffers{};
+};
+
+struct Block {
+    int32 numSamples = 0;
+    std::vector<Channel> pool;  // every buffer of the call, inputs first
+    std::vector<Bus> inputs, outputs;
+    std::vector<AudioBusBuffers> inputRecords, outputRecords;
+    std::vector<float> inputCopy;  // the inputs as handed over
+    bool finiteInput = true;
+};
+
+uint32 bits(float f) {
+    uint32 b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+float takeSample(FuzzInput& in) {
+    uint8 c = in.take<uint8>();
+    if (c < 240) return static_cast<float>(in.take<int16>()) * (8.0f / 32768.0f);
+    constexpr float special[] = {INFINITY, -INFINITY, NAN, 1e-40f, -1e-41f, 0.0f, -0.0f, 1.0f};
+    return special[c & 7];
+}
+
+int32 takeNumSamples(FuzzInput& in) {
+    switch (in.range(0, 7)) {
+    case 6: return static_cast<int32>(in.range(0, 8192));
+    case 7: return in.flag() ? 8192 : 0;
+    case 4:
+    case 5: return static_cast<int32>(in.range(0, 512));
+    default: return static_cast<int32>(in.range(0, 64));
+    }
+}
+
+// The buffers of one call; `inPlace` lets outputs share input buffers where
+// the script says so.
+void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
+    b.numSamples = takeNumSamples(in);
+    int32 numIn = static_cast<int32>(in.range(0, 2));
+    int32 numOut = static_cast<int32>(in.range(0, 2));
+    b.inputs.resize(numIn);
+    b.outputs.resize(numOut);
+    b.pool.reserve(32);
+    auto newChannel = [&](float fill) {
+        b.pool.push_back(Channel{});
+        Channel& c = b.pool.back();
+        c.memory.assign(static_cast<std::size_t>(b.numSamples + 2 * guard), fill);
+        for (int32 i = 0; i < guard; ++i) {
+            std::memcpy(&c.memory[i], &guardBits, 4);
+            std::memcpy(&c.memory[guard + b.numSamples + i], &guardBits, 4);
+        }
+        return &c;
+    };
+    std::vector<Channel*> inputChannels;
+    for (Bus& bus : b.inputs) {
+        int32 n = static_cast<int32>(in.range(-1, 3));
+        for (int32 c = 0; c < n; ++c) {
+            Channel* ch = newChannel(0.0f);
+            for (int32 i = 0; i < b.numSamples; ++i) ch->samples()[i] = takeSample(in);
+            bus.channels.push_back(ch);
+            inputChannels.push_back(ch);
+        }
+        bus.buffers.numChannels = n;
+    }
+    for (Bus& bus : b.outputs) {
+        int32 n = static_cast<int32>(in.range(-1, 3));
+        for (int32 c = 0; c < n; ++c) {
+            uint8 alias = in.take<uint8>();
+            bool share = inPlace && alias < 128 && !inputChannels.empty();
+            bus.channels.push_back(share ? inputChannels[alias % inputChannels.size()] : newChannel(0.25f));
+        }
+        bus.buffers.numChannels = n;
+    }
+    for (std::vector<Bus>* side : {&b.inputs, &b.outputs})
+        for (Bus& bus : *side) {
+            for (Channel* c : bus.channels) bus.pointers.push_back(c->samples());
+            bus.buffers.channelBuffers32 = bus.pointers.empty() ? nullptr : bus.pointers.data();
+        }
+    for (Channel* c : inputChannels)
+        for (int32 i = 0; i < b.numSamples; ++i) {
+            b.inputCopy.push_back(c->samples()[i]);
+            b.finiteInput = b.finiteInput && std::isfinite(c->samples()[i]);
+        }
+    for (Bus& bus : b.inputs) b.inputRecords.push_back(bus.buffers);
+    for (Bus& bus : b.outputs) b.outputRecords.push_back(bus.buffers);
+}
+
+bool guardsIntact(Block& b) {
+    for (Channel& c : b.pool)
+        for (int32 i = 0; i < guard; ++i)
+            if (bits(c.memory[i]) != guardBits || bits(c.memory[guard + b.numSamples + i]) != guardBits) return false;
+    return true;
+}
+
+struct Side {
+    plugin* p = nullptr;
+    IComponent* component() { return reinterpret_cast<IComponent*>(p); }
+    IAudioProcessor* processor() { return reinterpret_cast<IAudioProcessor*>(&p->vtblIAudioProcessor); }
+};
+
+// Runs one call on `side`; returns the first gathered output channel, if any.
+// `healthy`: every input since the last activation was finite.
+float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool healthy, unsigned csr) {
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = b.numSamples;
+    data.numInputs = static_cast<int32>(b.inputs.size());
+    data.numOutputs = static_cast<int32>(b.outputs.size());
+    data.inputs = b.inputRecords.empty() ? nullptr : b.inputRecords.data();
+    data.outputs = b.outputRecords.empty() ? nullptr : b.outputRecords.data();
+    data.inputParameterChanges = changes ? &changes->iface : nullptr;
+
+    unsigned entry = _mm_getcsr();
+    _mm_setcsr((entry & ~0x8040u) | csr);
+    unsigned before = _mm_getcsr();
+    FUZZ_CHECK(side.processor()->lpVtbl->process(side.processor(), &data) == kResultOk);
+    unsigned after = _mm_getcsr();
+    FUZZ_CHECK((after & 0xFFC0u) == (before & 0xFFC0u));
+    _mm_setcsr(entry);
+
+    FUZZ_CHECK(guardsIntact(b));
+    float* first = nullptr;
+    for (Bus& bus : b.outputs)
+        for (Channel* c : bus.channels) {
+            if (!first) first = c->samples();
+            for (int32 i = 0; i < b.numSamples; ++i) {
+                float v = c->samples()[i];
+                if (!enabled) FUZZ_CHECK(v == 0.0f);
+                if (healthy) FUZZ_CHECK(std::isfinite(v));
+            }
+        }
+    std::size_t k = 0;
+    for (Bus& bus : b.inputs)
+        for (Channel* c : bus.channels) {
+            bool shared = false;
+            for (Bus& o : b.outputs)
+                for (Channel* oc : o.channels) shared = shared || oc == c;
+            for (int32 i = 0; i < b.numSamples; ++i, ++k)
+                if (!shared) FUZZ_CHECK(bits(c->samples()[i]) == bits(b.inputCopy[k]));
+        }
+    bool hasInput = false;
+    for (Bus& bus : b.inputs) hasInput = hasInput || !bus.channels.empty();
+    return hasInput ? first : nullptr;
+}
+
+void setActive(Side& s, bool in, bool out, double rate) {
+    ProcessSetup setup{kRealtime, kSample32, 8192, rate};
+    s.processor()->lpVtbl->setupProcessing(s.processor(), &setup);
+    s.component()->lpVtbl->activateBus(s.component(), kAudio, kInput, 0, in);
+    s.component()->lpVtbl->activateBus(s.component(), kAudio, kOutput, 0, out);
+    FUZZ_CHECK(s.component()->lpVtbl->setActive(s.component(), 1) == kResultOk);
+}
+
+double takeRate(FuzzInput& in) {
+    constexpr double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0, 384000.0, 88200.0};
+    uint8 c = in.take<uint8>();
+    return c < 200 ? rates[c & 7] : static_cast<double>(in.range(8000, 384000));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in{data, size};
+    Side a, b;
+    a.p = pluginAllocate();
+    b.p = pluginAllocate();
+    FUZZ_CHECK(a.p && b.p);
+    FUnknown context{nullptr};
+    for (Side* s : {&a, &b}) FUZZ_CHECK(s->component()->lpVtbl->initialize(s->component(), &context) == kResultOk);
+
+    bool enabled = false, healthy = true;
+    for (int step = 0; step < 8 && !in.empty(); ++step) {
+        uint8 what = in.take<uint8>();
+        if (step == 0 || (what & 7) == 0) {
+            bool inOn = (what & 0x30) != 0x30, outOn = (what & 0xC0) != 0xC0;
+            double rate = takeRate(in);
+            setActive(a, inOn, outOn, rate);
+            setActive(b, inOn, outOn, rate);
+            enabled = inOn && outOn;
+            healthy = true;  // activation clears the filters' memory
+            continue;
+        }
+        if ((what & 7) == 1) {  // a state from the host thread, between calls
+            uint8 state[12];
+            for (uint8& byte : state) byte = in.take<uint8>();
+            for (Side* s : {&a, &b}) {
+                FuzzStream stream;
+                fuzzStreamInit(&stream, state, 12, FuzzInput{nullptr, 0});
+                s->component()->lpVtbl->setState(s->component(), stream.get());
+            }
+            continue;
+        }
+        FuzzInput script = in;
+        Block inPlace, separate;
+        takeBlock(inPlace, in, true);
+        takeBlock(separate, script, false);
+        FuzzChanges changes;
+        bool withChanges = fuzzChangesTake(&changes, in, inPlace.numSamples);
+        unsigned csr = (what & 0x08 ? 0x8000u : 0u) | (what & 0x10 ? 0x40u : 0u);
+        healthy = healthy && inPlace.finiteInput;
+        float* outA = runBlock(a, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        float* outB = runBlock(b, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        if (outA && outB)
+            for (int32 i = 0; i < inPlace.numSamples; ++i) FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
+    }
+    for (Side* s : {&a, &b}) s->component()->lpVtbl->release(s->component());
+    return 0;
+}

@@ -1,0 +1,50 @@
+# Each libFuzzer target for a bounded number of executions, starting from
+# its seed corpus (copied, so the repository's corpus stays as it is).  A
+# crash, a leak, a broken property or an input that runs longer than the
+# timeout fails the suite.  The text and state targets cost microseconds
+# per input and get ten times the count of process; GS_FUZZ_RUNS sets the
+# count of process (default 200 000).
+source "$(dirname "$0")/../lib.sh"
+gs_need_packages clang-14 libclang-rt-14-dev
+
+dir=h-hard-fuzz
+runs=${GS_FUZZ_RUNS:-200000}
+cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" -G Ninja -DGS_WERROR=ON \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$GS_OUT/$dir.configure.log" 2>&1 || {
+  cat "$GS_OUT/$dir.configure.log"
+  exit 1
+}
+gs_build "$dir" || exit 1
+
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1
+work=$GS_OUT/$dir/run
+rm -rf "$work"
+status=0
+run_target() {
+  local t=$1 n=$((runs * 10))
+  [ "$t" = process ] && n=$runs
+  mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
+  "$GS_OUT/$dir/fuzz_$t" -runs="$n" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" "$GS_ROOT/fuzz/corpus/$t" >"$work/$t.log" 2>&1
+}
+targets=(processor_state controller_state text_parse text_format process)
+pids=()
+for t in "${targets[@]}"; do
+  run_target "$t" &
+  pids+=($!)
+  # at most GS_JOBS targets at a time
+  while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
+done
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "fuzz_$t: $(grep -m1 -E '^Done [0-9]+ runs' "$work/$t.log")"
+  else
+    status=1
+    echo "fuzz_$t: FAILED"
+    tail -40 "$work/$t.log"
+    ls "$work/$t/artifacts"
+  fi
+done
+exit $status
