@@ -57,6 +57,29 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
     EXPECT_EQ(p->syncLock, 0);
 }
 
+// getState leaves `synced` at 0 so that what the audio thread recorded while
+// the lock was busy reaches the DSP at its next locked call.
+TEST_F(WhiteBoxProcessor, SavingTheStateMarksItForReconciliation) {
+    ReferenceDsp reference(48000.0f);
+    std::vector<float> signal = testSignal(64);
+    ASSERT_TRUE(syncLockTry(p));
+    TestParamChanges changes;
+    changes.add(idTone, {{0, 0.7}});
+    processBlock(signal, changes.get());
+    reference.process(signal);
+    syncLockRelease(p);
+
+    TestStream stream;
+    ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
+    EXPECT_EQ(stream.bytes, stateBytes(50.0f, 50.0f, 50.0f));
+    EXPECT_EQ(p->synced, 0);
+    processBlock(signal);
+    reference.set(2, 70.0f);
+    reference.process(signal);
+    EXPECT_TRUE(dspMatches(reference));
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 70.0f}));
+}
+
 TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
