@@ -1,0 +1,223 @@
+#include "common/plugin_run.h"
+
+#include <cctype>
+
+namespace {
+
+// The host application object handed to initialize: it answers FUnknown only.
+tresult hostQuery(FUnknown* self, const char8* iid, void** obj) {
+    if (uidEquals(iid, Steinberg_FUnknown_iid)) {
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 hostCount(FUnknown*) { return 1; }
+
+constexpr FUnknownVtbl hostContextVtbl = {.queryInterface = hostQuery, .addRef = hostCount, .release = hostCount};
+FUnknown hostContext{&hostContextVtbl};
+
+// A write-then-read memory stream, enough to carry the processor's state to
+// the controller.
+struct MemoryStream {
+    IBStream iface;
+    std::vector<uint8> bytes;
+    int64 pos = 0;
+};
+
+MemoryStream* streamOf(IBStream* s) { return reinterpret_cast<MemoryStream*>(s); }
+
+tresult streamQuery(IBStream* self, const char8* iid, void** obj) {
+    if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IBStream_iid)) {
+        *obj = self;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+uint32 streamCount(IBStream*) { return 1; }
+
+tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead) {
+    MemoryStream* s = streamOf(self);
+    int64 left = static_cast<int64>(s->bytes.size()) - s->pos;
+    int32 n = numBytes < 0 ? 0 : static_cast<int32>(left < numBytes ? left : numBytes);
+    for (int32 i = 0; i < n; ++i) static_cast<uint8*>(buffer)[i] = s->bytes[static_cast<std::size_t>(s->pos + i)];
+    s->pos += n;
+    if (numBytesRead) *numBytesRead = n;
+    return kResultOk;
+}
+
+tresult streamWrite(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten) {
+    MemoryStream* s = streamOf(self);
+    if (numBytes < 0) return kInvalidArgument;
+    if (s->bytes.size() < static_cast<std::size_t>(s->pos + numBytes))
+        s->bytes.resize(static_cast<std::size_t>(s->pos + numBytes));
+    for (int32 i = 0; i < numBytes; ++i) s->bytes[static_cast<std::size_t>(s->pos + i)] = static_cast<uint8*>(buffer)[i];
+    s->pos += numBytes;
+    if (numBytesWritten) *numBytesWritten = numBytes;
+    return kResultOk;
+}
+
+tresult streamSeek(IBStream* self, int64 pos, int32 mode, int64* result) {
+    MemoryStream* s = streamOf(self);
+    int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s->pos : static_cast<int64>(s->bytes.size());
+    if (mode < kIBSeekSet || mode > kIBSeekEnd || base + pos < 0) return kInvalidArgument;
+    s->pos = base + pos;
+    if (result) *result = s->pos;
+    return kResultOk;
+}
+
+tresult streamTell(IBStream* self, int64* pos) {
+    if (!pos) return kInvalidArgument;
+    *pos = streamOf(self)->pos;
+    return kResultOk;
+}
+
+constexpr IBStreamVtbl memoryStreamVtbl = {
+    .queryInterface = streamQuery,
+    .addRef = streamCount,
+    .release = streamCount,
+    .read = streamRead,
+    .write = streamWrite,
+    .seek = streamSeek,
+    .tell = streamTell,
+};
+
+std::string utf8FromUtf16(const char16* text, std::size_t capacity) {
+    std::string out;
+    for (std::size_t i = 0; i < capacity && text[i]; ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool fail(PluginRun* run, std::string* error, const std::string& why) {
+    if (error) *error = why;
+    pluginRunClose(run);
+    return false;
+}
+
+}  // namespace
+
+bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int32 maxBlock, std::string* error) {
+    if (!loadBundle(bundleDir, &run->module, error)) return false;
+    run->component = createProcessor(run->module.factory);
+    if (!run->component) return fail(run, error, "the factory made no processor");
+    void* obj = nullptr;
+    if (run->component->lpVtbl->queryInterface(run->component, Steinberg_Vst_IAudioProcessor_iid.bytes, &obj) !=
+        kResultOk)
+        return fail(run, error, "the processor has no IAudioProcessor");
+    run->processor = static_cast<IAudioProcessor*>(obj);
+    run->controller = createController(run->module.factory);
+    if (!run->controller) return fail(run, error, "the factory made no edit controller");
+
+    if (run->component->lpVtbl->initialize(run->component, &hostContext) != kResultOk ||
+        run->controller->lpVtbl->initialize(run->controller, &hostContext) != kResultOk)
+        return fail(run, error, "the plug-in refused initialize");
+
+    MemoryStream state{{&memoryStreamVtbl}, {}, 0};
+    if (run->component->lpVtbl->getState(run->component, &state.iface) == kResultOk) {
+        state.pos = 0;
+        run->controller->lpVtbl->setComponentState(run->controller, &state.iface);
+    }
+
+    int32 count = run->controller->lpVtbl->getParameterCount(run->controller);
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        if (run->controller->lpVtbl->getParameterInfo(run->controller, i, &info) != kResultOk) continue;
+        run->parameters.push_back({info.id, utf8FromUtf16(info.title, 128)});
+    }
+
+    SpeakerArrangement mono[1] = {kMono};
+    SpeakerArrangement monoOut[1] = {kMono};
+    if (run->processor->lpVtbl->setBusArrangements(run->processor, mono, 1, monoOut, 1) != kResultOk)
+        return fail(run, error, "the plug-in refused a mono input and a mono output");
+    if (run->processor->lpVtbl->canProcessSampleSize(run->processor, kSample32) != kResultOk)
+        return fail(run, error, "the plug-in cannot process 32-bit samples");
+    run->component->lpVtbl->activateBus(run->component, kAudio, kInput, 0, 1);
+    run->component->lpVtbl->activateBus(run->component, kAudio, kOutput, 0, 1);
+    ProcessSetup setup{kOffline, kSample32, maxBlock, sampleRate};
+    if (run->processor->lpVtbl->setupProcessing(run->processor, &setup) != kResultOk)
+        return fail(run, error, "the plug-in refused the processing set-up");
+    run->maxBlock = maxBlock;
+    run->component->lpVtbl->setActive(run->component, 1);
+    run->processor->lpVtbl->setProcessing(run->processor, 1);  // optional for a plug-in; its answer does not matter
+    run->active = true;
+    return true;
+}
+
+void pluginRunClose(PluginRun* run) {
+    if (run->active) {
+        run->processor->lpVtbl->setProcessing(run->processor, 0);
+        run->component->lpVtbl->setActive(run->component, 0);
+        run->component->lpVtbl->terminate(run->component);
+        run->controller->lpVtbl->terminate(run->controller);
+        run->active = false;
+    }
+    if (run->processor) run->processor->lpVtbl->release(run->processor);
+    if (run->component) run->component->lpVtbl->release(run->component);
+    if (run->controller) run->controller->lpVtbl->release(run->controller);
+    run->processor = nullptr;
+    run->component = nullptr;
+    run->controller = nullptr;
+    run->parameters.clear();
+    run->changes.clear();
+    unloadBundle(&run->module);
+}
+
+int pluginRunFindParameter(const PluginRun& run, const std::string& title) {
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < run.parameters.size(); ++i)
+        if (same(run.parameters[i].title, title)) return static_cast<int>(i);
+    return -1;
+}
+
+void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain) {
+    ParamID id = run->parameters[static_cast<std::size_t>(index)].id;
+    ParamValue normalized = run->controller->lpVtbl->plainParamToNormalized(run->controller, id, plain);
+    run->changes.add(id, offset, normalized);
+}
+
+void pluginRunProcess(PluginRun* run, const float* in, float* out, int32 n) {
+    float* inChannels[1] = {const_cast<float*>(in)};
+    float* outChannels[1] = {out};
+    AudioBusBuffers inBus{};
+    inBus.numChannels = 1;
+    inBus.channelBuffers32 = inChannels;
+    AudioBusBuffers outBus{};
+    outBus.numChannels = 1;
+    outBus.channelBuffers32 = outChannels;
+    ProcessData data{};
+    data.processMode = kOffline;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = n;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = run->changes.get();
+    run->processor->lpVtbl->process(run->processor, &data);
+    run->changes.clear();
+}
+
+void pluginRunRestart(PluginRun* run) {
+    run->component->lpVtbl->setActive(run->component, 0);
+    run->component->lpVtbl->setActive(run->component, 1);
+}

@@ -1,0 +1,60 @@
+// One processor of the bundle driven as a DAW drives it, for the tools:
+//
+//   initialize (processor and controller), controller takes the processor's
+//   state, mono in / mono out, both buses activated, setupProcessing
+//   (offline, 32-bit, the largest block, the file's rate), setActive(true);
+//   then one process call per block, parameter changes handed in with the
+//   block they fall in, at their sample offset; at the end setActive(false),
+//   terminate, release.
+//
+// Parameter values the caller asks for before the first block are delivered
+// as points at offset 0 of that block, so they glide in from the defaults
+// exactly as they do when a host opens a project.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/host_changes.h"
+#include "host/loader.h"
+
+struct PluginParameter {
+    ParamID id;
+    std::string title;  // UTF-8 form of the controller's title
+};
+
+struct PluginRun {
+    LoadedModule module;
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    std::vector<PluginParameter> parameters;  // in the controller's order
+    HostChanges changes;                      // for the next block
+    int32 maxBlock = 0;
+    bool active = false;
+};
+
+// Loads the bundle and brings a processor up to setActive(true) at
+// `sampleRate` for blocks of at most `maxBlock` samples.  On failure
+// everything is released again and `error` says why.
+bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int32 maxBlock, std::string* error);
+
+// setActive(false), terminate, release, unload; safe on a failed open.
+void pluginRunClose(PluginRun* run);
+
+// Index into run->parameters of the parameter whose title is `title`
+// (ASCII, compared without case), or -1.
+int pluginRunFindParameter(const PluginRun& run, const std::string& title);
+
+// Queues a plain value (percent) for parameter `index` at `offset` of the
+// next block, normalized by the plug-in's own controller.
+void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain);
+
+// One process call over n samples (n <= maxBlock) with the queued changes,
+// which are then cleared.  `in` and `out` may be the same buffer.
+void pluginRunProcess(PluginRun* run, const float* in, float* out, int32 n);
+
+// setActive(false) then setActive(true): the plug-in clears its memory and
+// takes the values it holds without gliding.  For measurements that must
+// start from settled settings.
+void pluginRunRestart(PluginRun* run);

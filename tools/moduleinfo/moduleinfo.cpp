@@ -1,0 +1,173 @@
+// gs_moduleinfo BUNDLE OUTPUT: writes the bundle's moduleinfo.json from what
+// the built module's own factory answers, so that the file and the factory
+// cannot disagree.  Hosts read the file to list the classes without loading
+// the module; this program loads it once, at build time, to ask.
+#include <cstdio>
+#include <string>
+
+#include "host/loader.h"
+
+namespace {
+
+std::string utf8(const char16* text, std::size_t capacity) {
+    std::string out;
+    for (std::size_t i = 0; i < capacity && text[i]; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string text8(const char8* text, std::size_t capacity) {
+    std::string out;
+    for (std::size_t i = 0; i < capacity && text[i]; ++i) out += text[i];
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The identifier as its four words in hex, the published form, undoing the
+// platform's byte layout (COM order of the first two words on Windows).
+std::string cidWords(const char8* cid) {
+    auto byte = [cid](int i) { return static_cast<unsigned>(static_cast<unsigned char>(cid[i])); };
+#if defined(_WIN32)
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+    const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
+    std::string out;
+    char hex[3];
+    for (int i : order) {
+        std::snprintf(hex, sizeof hex, "%02X", byte(i));
+        out += hex;
+    }
+    return out;
+}
+
+std::string subCategoryList(const std::string& joined) {
+    std::string out = "[";
+    std::size_t start = 0;
+    while (!joined.empty()) {
+        std::size_t bar = joined.find('|', start);
+        std::string part = joined.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        out += (start ? ", " : "") + quoted(part);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out + "]";
+}
+
+std::string bundleName(std::string dir) {
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    std::size_t slash = dir.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0) name.resize(name.size() - 5);
+    return name;
+}
+
+const char* flag(int32 flags, int32 bit) { return flags & bit ? "true" : "false"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: gs_moduleinfo BUNDLE_DIR OUTPUT.json\n");
+        return 2;
+    }
+    LoadedModule module;
+    std::string error;
+    if (!loadBundle(argv[1], &module, &error)) {
+        std::fprintf(stderr, "gs_moduleinfo: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    IPluginFactory3* f = module.factory;
+    PFactoryInfo factoryInfo{};
+    f->lpVtbl->getFactoryInfo(f, &factoryInfo);
+    std::string vendor = text8(factoryInfo.vendor, sizeof factoryInfo.vendor);
+
+    std::string classes;
+    std::string version;
+    int32 count = f->lpVtbl->countClasses(f);
+    for (int32 i = 0; i < count; ++i) {
+        PClassInfoW info{};
+        if (f->lpVtbl->getClassInfoUnicode(f, i, &info) != kResultOk) {
+            std::fprintf(stderr, "gs_moduleinfo: the factory gives no record for class %d\n", i);
+            unloadBundle(&module);
+            return 1;
+        }
+        std::string classVendor = utf8(info.vendor, 64);
+        std::string classVersion = utf8(info.version, 64);
+        if (version.empty()) version = classVersion;
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "      \"Class Flags\": %u,\n      \"Cardinality\": %d,\n",
+                      info.classFlags, info.cardinality);
+        classes += std::string(i ? ",\n" : "") + "    {\n" +
+                   "      \"CID\": " + quoted(cidWords(info.cid)) + ",\n" +
+                   "      \"Category\": " + quoted(text8(info.category, sizeof info.category)) + ",\n" +
+                   "      \"Name\": " + quoted(utf8(info.name, 64)) + ",\n" +
+                   // A class without a vendor of its own is the factory vendor's, as hosts show it.
+                   "      \"Vendor\": " + quoted(classVendor.empty() ? vendor : classVendor) + ",\n" +
+                   "      \"Version\": " + quoted(classVersion) + ",\n" +
+                   "      \"SDKVersion\": " + quoted(utf8(info.sdkVersion, 64)) + ",\n" +
+                   "      \"Sub Categories\": " + subCategoryList(text8(info.subCategories, sizeof info.subCategories)) +
+                   ",\n" + numbers + "      \"Snapshots\": []\n    }";
+    }
+    unloadBundle(&module);
+
+    std::string json = std::string("{\n") +
+                       "  \"Name\": " + quoted(bundleName(argv[1])) + ",\n" +
+                       "  \"Version\": " + quoted(version) + ",\n" +
+                       "  \"Factory Info\": {\n" +
+                       "    \"Vendor\": " + quoted(vendor) + ",\n" +
+                       "    \"URL\": " + quoted(text8(factoryInfo.url, sizeof factoryInfo.url)) + ",\n" +
+                       "    \"E-Mail\": " + quoted(text8(factoryInfo.email, sizeof factoryInfo.email)) + ",\n" +
+                       "    \"Flags\": {\n" +
+                       "      \"Unicode\": " + flag(factoryInfo.flags, kUnicode) + ",\n" +
+                       "      \"Classes Discardable\": " + flag(factoryInfo.flags, kClassesDiscardable) + ",\n" +
+                       "      \"Component Non Discardable\": " + flag(factoryInfo.flags, kComponentNonDiscardable) +
+                       "\n    }\n  },\n" +
+                       "  \"Compatibility\": [],\n" +
+                       "  \"Classes\": [\n" + classes + "\n  ]\n}\n";
+
+    std::string temp = std::string(argv[2]) + ".partial";
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    bool ok = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
+    if (out && std::fclose(out) != 0) ok = false;
+    if (!ok || std::rename(temp.c_str(), argv[2]) != 0) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "gs_moduleinfo: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The render tool's automation list: parameter values at points in time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AutomationPoint {
+    double seconds;
+    std::string parameter;  // a parameter title or its option name ("tone", "cutoff-low")
+    double percent;
+};
+
+// One point from "TIME:PARAMETER:VALUE" (the --automate form).
+bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::string* error);
+
+// Points from a file of lines "TIME PARAMETER VALUE" (whitespace between,
+// a parameter title with spaces in double quotes); blank lines and lines
+// starting with # are skipped.
+bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error);
+
+// A number that fills all of `text`, finite; false otherwise.
+bool parseNumber(const std::string& text, double* value);
+
+// "cutoff-low" -> "Cutoff low": option names map to parameter titles.
+std::string parameterTitleFromName(const std::string& name);
