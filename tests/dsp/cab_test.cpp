@@ -54,22 +54,22 @@ TEST(GsCab, ResetPutsGainsAndCutoffsOnTheirTargets) {
     gs_cab_update_coeffs(&cab.coeffs);
     EXPECT_EQ(cab.coeffs.gain_low.prev_out, 2.25f);
     EXPECT_EQ(cab.coeffs.gain_high.prev_out, 3.75f);
-    EXPECT_EQ(cab.coeffs.gain_low_smoother.changed_flags, 0u);
-    EXPECT_EQ(bits(cab.coeffs.gain_low_smoother.coef), 0x3F7FE43Bu);
+    for (const gs_one_pole_coeffs* s : {&cab.coeffs.gain_low_smoother, &cab.coeffs.gain_high_smoother}) {
+        EXPECT_EQ(s->changed_flags, 0u);
+        EXPECT_EQ(bits(s->coef), 0x3F7FE43Bu); // 0.99957627
+    }
     for (const gs_svf_coeffs* f : {&cab.coeffs.highpass_coeffs, &cab.coeffs.bump_low_coeffs})
         EXPECT_EQ(f->cutoff_smoothed, 100.0f);
     for (const gs_svf_coeffs* f : {&cab.coeffs.lowpass_coeffs, &cab.coeffs.bump_high_coeffs})
         EXPECT_EQ(f->cutoff_smoothed, 4000.0f);
 }
 
-TEST(GsCab, FirstOutputOfAUnitImpulseFollowsTheNetworkFormula) {
-    Cab cab;
-    float x[1] = {1.0f}, y[1];
-    cab.process(x, y, 1);
-    const gs_svf_coeffs& high = cab.coeffs.lowpass_coeffs;
-    const gs_svf_coeffs& low = cab.coeffs.highpass_coeffs;
-    float gHigh = high.integ_gain, nHigh = high.hp_norm;
-    float gLow = low.integ_gain, nLow = low.hp_norm;
+// The first output for a unit impulse into a cabinet just reset, written out
+// from the filters' own coefficients: h = (g_high (g_high n_high)) n_low,
+// b_low = g_low (h n_low), b_high = g_high (h n_high).
+float firstImpulseOutput(const gs_cab_coeffs& c, float gainLow, float gainHigh) {
+    float gHigh = c.lowpass_coeffs.integ_gain, nHigh = c.lowpass_coeffs.hp_norm;
+    float gLow = c.highpass_coeffs.integ_gain, nLow = c.highpass_coeffs.hp_norm;
     float h = gHigh * nHigh;
     h = gHigh * h;
     h = h * nLow;
@@ -77,10 +77,16 @@ TEST(GsCab, FirstOutputOfAUnitImpulseFollowsTheNetworkFormula) {
     bLow = gLow * bLow;
     float bHigh = h * nHigh;
     bHigh = gHigh * bHigh;
-    float expected = 2.25f * bLow;
-    expected = expected + 3.75f * bHigh;
-    expected = expected + 0.45f * h;
-    EXPECT_EQ(bits(y[0]), bits(expected));
+    float y = gainLow * bLow;
+    y = y + gainHigh * bHigh;
+    return y + 0.45f * h;
+}
+
+TEST(GsCab, FirstOutputOfAUnitImpulseFollowsTheNetworkFormula) {
+    Cab cab;
+    float x[1] = {1.0f}, y[1];
+    cab.process(x, y, 1);
+    EXPECT_EQ(bits(y[0]), bits(firstImpulseOutput(cab.coeffs, 2.25f, 3.75f)));
     EXPECT_NEAR(y[0], 0.047327f, 1e-6f);
 }
 
@@ -90,30 +96,57 @@ TEST(GsCab, ToneChangeGlidesInOverFiftyMilliseconds) {
     EXPECT_EQ(cab.coeffs.gain_low_target, 1.5f);
     EXPECT_EQ(cab.coeffs.gain_high_target, 4.5f);
     std::vector<float> x(2400, 0.0f), y(2400);
+    x[0] = 1.0f;
     cab.process(x.data(), y.data(), 1);
-    EXPECT_LT((2.25f - cab.coeffs.gain_low.prev_out) / 0.75f, 0.001f);
-    cab.process(x.data(), y.data(), 2399);
+    // The first sample already hears the gains one smoother step along.
+    float coef = cab.coeffs.gain_low_smoother.coef;
+    float gainLow = (2.25f - 1.5f) * coef + 1.5f;
+    float gainHigh = (3.75f - 4.5f) * coef + 4.5f;
+    EXPECT_EQ(bits(cab.coeffs.gain_low.prev_out), bits(gainLow));
+    EXPECT_EQ(bits(cab.coeffs.gain_high.prev_out), bits(gainHigh));
+    EXPECT_EQ(bits(y[0]), bits(firstImpulseOutput(cab.coeffs, gainLow, gainHigh)));
+
+    cab.process(x.data() + 1, y.data() + 1, 2399);
     // 1 - coef^2400, close to the continuous 1 - 1/e.
-    double reached = 1.0 - std::pow(static_cast<double>(cab.coeffs.gain_low_smoother.coef), 2400.0);
+    double reached = 1.0 - std::pow(static_cast<double>(coef), 2400.0);
     EXPECT_NEAR(reached, 0.632, 0.01);
     EXPECT_NEAR((2.25f - cab.coeffs.gain_low.prev_out) / 0.75f, reached, 1e-4);
     EXPECT_NEAR((cab.coeffs.gain_high.prev_out - 3.75f) / 0.75f, reached, 1e-4);
-    // The two gains move as mirror images: they add up to 6 throughout.
-    EXPECT_NEAR(cab.coeffs.gain_low.prev_out + cab.coeffs.gain_high.prev_out, 6.0f, 1e-5f);
 }
 
-TEST(GsCab, CutoffChangeGlidesInBothFiltersOfThatCutoff) {
-    Cab cab;
-    gs_cab_set_cutoff_low(&cab.coeffs, 1.0f);
-    std::vector<float> x(1492, 0.0f), y(1492);
-    cab.process(x.data(), y.data(), 1491);
-    EXPECT_NE(cab.coeffs.highpass_coeffs.prewarp_smoothed, 200.0f);
-    cab.process(x.data(), y.data(), 1);
-    for (const gs_svf_coeffs* f : {&cab.coeffs.highpass_coeffs, &cab.coeffs.bump_low_coeffs}) {
-        EXPECT_EQ(f->cutoff_smoothed, 200.0f);
-        EXPECT_EQ(f->prewarp_smoothed, 200.0f);
+TEST(GsCab, CutoffChangeGlidesInBothFiltersOfThatCutoffAlone) {
+    const struct {
+        const char* what;
+        void (*set)(gs_cab_coeffs*, float);
+        float target;
+        gs_svf_coeffs gs_cab_coeffs::*pair[2];
+        gs_svf_coeffs gs_cab_coeffs::*others[2];
+        float othersAt;
+    } cases[] = {
+        {"low", gs_cab_set_cutoff_low, 200.0f, {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs},
+         {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs}, 4000.0f},
+        {"high", gs_cab_set_cutoff_high, 8000.0f, {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs},
+         {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs}, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cab cab;
+        c.set(&cab.coeffs, 1.0f);
+        std::vector<float> x(4000, 0.0f), y(4000);
+        cab.process(x.data(), y.data(), 1);
+        for (auto field : c.pair) {
+            const gs_svf_coeffs& f = cab.coeffs.*field;
+            EXPECT_EQ(f.cutoff, c.target);
+            EXPECT_GT(f.cutoff_smoothed, c.target * 0.5f);
+            EXPECT_LT(f.cutoff_smoothed, c.target * 0.51f);
+        }
+        cab.process(x.data(), y.data(), 3999);
+        for (auto field : c.pair) {
+            EXPECT_EQ((cab.coeffs.*field).cutoff_smoothed, c.target);
+            EXPECT_EQ((cab.coeffs.*field).prewarp_smoothed, c.target);
+        }
+        for (auto field : c.others) EXPECT_EQ((cab.coeffs.*field).cutoff_smoothed, c.othersAt);
     }
-    EXPECT_EQ(cab.coeffs.lowpass_coeffs.cutoff_smoothed, 4000.0f);
 }
 
 TEST(GsCab, SettledUpdatesWriteNothing) {

@@ -40,6 +40,20 @@ TEST(PluginDsp, PercentValuesGiveTheExactCabinetTargets) {
     }
 }
 
+// A multiplication by the float nearest 0.01, which differs from a division
+// by 100 for many values (10 % among them).
+TEST(PluginDsp, PercentIsScaledByMultiplyingByOneHundredth) {
+    volatile float ten = 10.0f;
+    EXPECT_NE(bits(ten * 0.01f), bits(ten / 100.0f));
+    for (int i = 0; i <= 1000; i++) {
+        float percent = static_cast<float>(i) * 0.1f;
+        pluginDsp dsp = readyDsp();
+        pluginDspSetParameter(&dsp, 2, percent);
+        float e = percent * 0.01f;
+        ASSERT_EQ(bits(dsp.cabCoeffs.gain_low_target), bits(3.0f - e * 1.5f)) << percent;
+    }
+}
+
 TEST(PluginDsp, EachIndexDrivesItsOwnControl) {
     pluginDsp dsp = readyDsp();
     pluginDspSetParameter(&dsp, 0, 100.0f);

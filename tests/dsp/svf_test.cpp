@@ -69,6 +69,32 @@ TEST(GsSvf, UnitImpulseGivesTheNormalisedFirstOutputs) {
     }
 }
 
+// During a glide the integrator states are rebuilt with the previous
+// sample's gain, cutoff_prev * gain_per_hz, not with this sample's.
+TEST(GsSvf, StepDuringAGlideRebuildsThePreviousIntegratorGain) {
+    gs_svf_coeffs c = filterAt(48000.0f, 1000.0f);
+    gs_svf_state s{0.25f, -0.5f, 0.125f, 0.0f};
+    gs_svf_set_cutoff(&c, 2000.0f);
+    s.cutoff_prev = c.cutoff_smoothed;
+    gs_svf_update_coeffs(&c);
+    ASSERT_NE(s.cutoff_prev, c.cutoff_smoothed);
+    float kz = s.cutoff_prev * c.gain_per_hz;
+    float s2 = kz * s.bp_prev + s.lp_prev;
+    float s1 = kz * s.hp_prev + s.bp_prev;
+    float hpExpected = ((0.75f - c.feedback_sum * s1) - s2) * c.hp_norm;
+    float bpExpected = c.integ_gain * hpExpected + s1;
+    float lpExpected = c.integ_gain * bpExpected + s2;
+    float lp, bp, hp;
+    gs_svf_step(&c, &s, 0.75f, &lp, &bp, &hp);
+    EXPECT_EQ(bits(hp), bits(hpExpected));
+    EXPECT_EQ(bits(bp), bits(bpExpected));
+    EXPECT_EQ(bits(lp), bits(lpExpected));
+    EXPECT_EQ(bits(s.hp_prev), bits(hp));
+    EXPECT_EQ(bits(s.lp_prev), bits(lp));
+    EXPECT_EQ(bits(s.bp_prev), bits(bp));
+    EXPECT_EQ(s.cutoff_prev, c.cutoff_smoothed);
+}
+
 TEST(GsSvf, ConstantInputSettlesOnTheLowPassOutput) {
     gs_svf_coeffs c = filterAt(48000.0f, 1000.0f);
     gs_svf_state s;
