@@ -9,13 +9,6 @@ namespace {
 
 bool refuseNext() { return entryFakes.allocations++ == entryFakes.failAllocation; }
 
-char* copyCounted(const char* text) {
-    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
-    std::strcpy(copy, text);
-    ++entryFakes.liveBlocks;
-    return copy;
-}
-
 }  // namespace
 
 void* fake_malloc(std::size_t size) {
@@ -60,6 +53,17 @@ DWORD fake_GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 }
 
 #else
+
+namespace {
+
+char* copyCounted(const char* text) {
+    char* copy = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    std::strcpy(copy, text);
+    ++entryFakes.liveBlocks;
+    return copy;
+}
+
+}  // namespace
 
 int fake_dladdr(const void* address, Dl_info* info) {
     ++entryFakes.lookups;
