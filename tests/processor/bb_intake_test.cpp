@@ -1,6 +1,8 @@
 // Which points of the host's queues reach the sound, and when: the first at
 // offset 0 before the block, the last after offset 0 after it, none between.
+#include <cctype>
 #include <limits>
+#include <string>
 
 #include "host/param_changes.h"
 #include "processor/bb_fixture.h"
@@ -94,7 +96,13 @@ TEST_P(Intake, ReachesTheSoundAtTheBlockBoundaries) {
     EXPECT_EQ(saveState(), stateBytes(c.saved[0], c.saved[1], c.saved[2]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Intake, ::testing::ValuesIn(intakeCases));
+std::string caseName(const ::testing::TestParamInfo<IntakeCase>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Intake, ::testing::ValuesIn(intakeCases), caseName);
 
 TEST_F(BlackBoxProcessor, NoChangesOrNoQueuesAreNotErrors) {
     start();
