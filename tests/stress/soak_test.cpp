@@ -1,0 +1,133 @@
+// Soak: an audio thread renders a million samples in blocks of 1 to 2048
+// while another thread saves and loads the state a hundred thousand times.
+// Nothing may deadlock, no saved state may mix two loads or a load with
+// the host's automation, and the audio thread never waits: its longest
+// single process call is reported for the run alone and for the run beside
+// the state thread (reported, not judged: a time is no test result).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "host/param_changes.h"
+#include "host/stream.h"
+#include "stress/stress_host.h"
+
+namespace {
+
+constexpr int64_t samplesPerRun = 1000000;
+constexpr int stateCalls = 100000;
+constexpr ParamID ids[] = {0x2F749FE2u, 0x1075B514u, 0x4C2D6AF2u};
+
+struct AudioRun {
+    int64_t samples = 0;
+    int64_t calls = 0;
+    double longestMicros = 0.0;
+    double totalMicros = 0.0;
+    bool finite = true;
+};
+
+// Renders at least `samplesPerRun` samples and goes on while `busy` holds.
+// Every 16th block automates all three parameters to one even percentage at
+// offset 0, so that every consistent state holds three equal values.
+AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t seed) {
+    static float in[2048], out[2048];
+    Lcg rng{seed};
+    for (float& s : in) s = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
+    AudioRun run;
+    while (run.samples < samplesPerRun || (busy && busy->load())) {
+        int32 frames = rng.in(1, 2048);
+        TestParamChanges changes;
+        bool automate = run.calls % 16 == 0;
+        if (automate) {
+            double v = 2 * rng.in(0, 50) * 0.01;
+            for (ParamID id : ids) changes.add(id, {{0, v}});
+        }
+        auto start = std::chrono::steady_clock::now();
+        tresult r = stressProcess(audio, in, out, frames, automate ? changes.get() : nullptr);
+        std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        if (r != kResultOk) run.finite = false;
+        run.finite = run.finite && stressAllFinite(out, frames);
+        run.longestMicros = std::max(run.longestMicros, took.count());
+        run.totalMicros += took.count();
+        run.samples += frames;
+        ++run.calls;
+    }
+    return run;
+}
+
+struct StateRun {
+    int torn = 0;
+    int failed = 0;
+    float tornExample[3] = {};
+};
+
+// Alternates setState with three equal odd percentages and getState;
+// every saved state must hold three equal whole percentages.
+void saveAndLoad(IComponent* processor, StateRun* run) {
+    Lcg rng{7};
+    for (int call = 0; call < stateCalls; call += 2) {
+        float v = static_cast<float>(2 * rng.in(0, 49) + 1);
+        TestStream load(stateBytes(v, v, v));
+        if (processor->lpVtbl->setState(processor, load.get()) != kResultOk) ++run->failed;
+        TestStream save;
+        if (processor->lpVtbl->getState(processor, save.get()) != kResultOk || save.bytes.size() != 12) {
+            ++run->failed;
+            continue;
+        }
+        float got[3];
+        for (int i = 0; i < 3; ++i) std::memcpy(&got[i], save.bytes.data() + 4 * i, 4);
+        bool whole = std::fabs(got[0] - std::round(got[0])) < 1e-4f;
+        if (got[0] != got[1] || got[1] != got[2] || !whole) {
+            if (run->torn++ == 0) std::memcpy(run->tornExample, got, sizeof got);
+        }
+    }
+}
+
+TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
+    const char* dir = bundleDirFromEnvironment();
+    ASSERT_NE(dir, nullptr) << "GS_BUNDLE_DIR is not set";
+    LoadedModule module;
+    std::string error;
+    ASSERT_TRUE(loadBundle(dir, &module, &error)) << error;
+    IComponent* processor = createProcessor(module.factory);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(stressStartProcessor(processor));
+    IAudioProcessor* audio = stressAudioProcessor(processor);
+    ASSERT_NE(audio, nullptr);
+
+    AudioRun alone = render(audio, nullptr, 1);
+
+    std::atomic<bool> busy{true};
+    StateRun state;
+    AudioRun beside;
+    std::thread audioThread([&] { beside = render(audio, &busy, 2); });
+    std::thread stateThread([&] {
+        saveAndLoad(processor, &state);
+        busy = false;
+    });
+    stateThread.join();
+    audioThread.join();
+
+    EXPECT_TRUE(alone.finite && beside.finite);
+    EXPECT_EQ(state.failed, 0);
+    EXPECT_EQ(state.torn, 0) << "a saved state held " << state.tornExample[0] << ", " << state.tornExample[1] << ", "
+                             << state.tornExample[2];
+    std::printf("soak: %lld samples in %lld calls alone, longest call %.1f us, mean %.2f us\n",
+                static_cast<long long>(alone.samples), static_cast<long long>(alone.calls), alone.longestMicros,
+                alone.totalMicros / static_cast<double>(alone.calls));
+    std::printf("soak: %lld samples in %lld calls beside %d state calls, longest call %.1f us, mean %.2f us\n",
+                static_cast<long long>(beside.samples), static_cast<long long>(beside.calls), stateCalls,
+                beside.longestMicros, beside.totalMicros / static_cast<double>(beside.calls));
+    testing::Test::RecordProperty("longest_process_us_alone", std::to_string(alone.longestMicros));
+    testing::Test::RecordProperty("longest_process_us_beside_state_thread", std::to_string(beside.longestMicros));
+
+    audio->lpVtbl->release(audio);
+    EXPECT_EQ(processor->lpVtbl->release(processor), 0u);
+    unloadBundle(&module);
+}
+
+}  // namespace
