@@ -118,6 +118,25 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
     EXPECT_EQ(p->syncLock, 0);
 }
 
+// The comparison is with the value the audio thread holds: a point equal
+// to it is no change, even when the DSP has not been given that value yet.
+TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
+    ReferenceDsp reference(48000.0f);
+    std::vector<float> signal = testSignal(64);
+    ASSERT_TRUE(syncLockTry(p));  // held without a state call's mark
+    TestParamChanges changes;
+    changes.add(idTone, {{0, 0.8}});
+    processBlock(signal, changes.get());
+    reference.process(signal);
+    syncLockRelease(p);
+
+    processBlock(signal, changes.get());
+    reference.process(signal);
+    EXPECT_EQ(held(), (Values{50.0f, 50.0f, 80.0f}));
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "the repeated 80 was not handed on";
+}
+
 // Nothing of the record moves for a point the intake must not use.
 TEST_F(WhiteBoxProcessor, UnusablePointsLeaveTheWholeRecordAsItWas) {
     struct Case {
