@@ -1,0 +1,13 @@
+# Runs the cabinet benchmark once, briefly, to show that it builds and runs to
+# its ratio table.  Nothing here is timed or compared: the figures only mean
+# something from a full run on a quiet machine.
+source "$(dirname "$0")/../lib.sh"
+gs_need_packages libbenchmark-dev
+dir=h-bench
+gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=ON -DGS_TESTS=OFF -DGS_TOOLS=OFF || exit 1
+gs_build "$dir" --target gs_bench || exit 1
+out=$("$GS_OUT/$dir/bench/gs_bench" --benchmark_min_time=0.001 --benchmark_color=false 2>&1)
+rc=$?
+echo "$out" | tail -12
+[ $rc = 0 ] || exit 1
+echo "$out" | grep -q "ns per sample" || { echo "the ratio table is missing"; exit 1; }
