@@ -1,0 +1,262 @@
+// gs_render against a host of the test's own: the same input, settings,
+// automation and block size must give the same samples, bit for bit.  And
+// every kind of bad input ends in one line, a non-zero exit and no file.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "host/loader.h"
+#include "host/param_changes.h"
+#include "tool_files.h"
+
+namespace {
+
+constexpr ParamID cutoffLowId = 0x2F749FE2;
+constexpr ParamID cutoffHighId = 0x1075B514;
+constexpr ParamID toneId = 0x4C2D6AF2;
+
+struct Change {
+    int64 sample;
+    ParamID id;
+    double percent;
+};
+
+tresult contextQuery(FUnknown* self, const char8* iid, void** obj) {
+    *obj = uidEquals(iid, Steinberg_FUnknown_iid) ? self : nullptr;
+    return *obj ? kResultOk : kNoInterface;
+}
+uint32 contextCount(FUnknown*) { return 1; }
+constexpr FUnknownVtbl contextVtbl = {contextQuery, contextCount, contextCount};
+
+// The plain sequence of a host rendering a file: set up, activate, then one
+// process call per block with each change at its offset in its block.  The
+// starting values are changes at sample 0.
+std::vector<float> hostRender(const std::vector<float>& in, double rate, int block, std::vector<Change> changes) {
+    LoadedModule module;
+    std::string error;
+    EXPECT_TRUE(loadBundle(bundleDirFromEnvironment(), &module, &error)) << error;
+    if (!module.factory) return {};
+    IComponent* component = createProcessor(module.factory);
+    void* obj = nullptr;
+    component->lpVtbl->queryInterface(component, Steinberg_Vst_IAudioProcessor_iid.bytes, &obj);
+    auto* processor = static_cast<IAudioProcessor*>(obj);
+    FUnknown context{&contextVtbl};
+    component->lpVtbl->initialize(component, &context);
+    SpeakerArrangement inArr = kMono, outArr = kMono;
+    processor->lpVtbl->setBusArrangements(processor, &inArr, 1, &outArr, 1);
+    component->lpVtbl->activateBus(component, kAudio, kInput, 0, 1);
+    component->lpVtbl->activateBus(component, kAudio, kOutput, 0, 1);
+    ProcessSetup setup{kOffline, kSample32, block, rate};
+    processor->lpVtbl->setupProcessing(processor, &setup);
+    component->lpVtbl->setActive(component, 1);
+
+    std::vector<float> input = in, out(in.size());
+    std::size_t next = 0;
+    for (std::size_t start = 0; start < in.size(); start += static_cast<std::size_t>(block)) {
+        int32 n = static_cast<int32>(std::min<std::size_t>(block, in.size() - start));
+        TestParamChanges params;
+        for (; next < changes.size() && changes[next].sample < static_cast<int64>(start) + n; ++next) {
+            TestQueue* queue = nullptr;
+            for (auto& q : params.queues)
+                if (q->id == changes[next].id) queue = q.get();
+            if (!queue) queue = &params.add(changes[next].id, {});
+            int32 offset = static_cast<int32>(changes[next].sample - static_cast<int64>(start));
+            if (!queue->points.empty() && queue->points.back().offset == offset) queue->points.pop_back();
+            queue->points.push_back({offset, changes[next].percent / 100.0});
+        }
+        float* inPtr[1] = {input.data() + start};
+        float* outPtr[1] = {out.data() + start};
+        AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = 1;
+        inBus.channelBuffers32 = inPtr;
+        outBus.numChannels = 1;
+        outBus.channelBuffers32 = outPtr;
+        ProcessData data{};
+        data.processMode = kOffline;
+        data.numSamples = n;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = params.get();
+        processor->lpVtbl->process(processor, &data);
+    }
+    component->lpVtbl->setActive(component, 0);
+    component->lpVtbl->terminate(component);
+    processor->lpVtbl->release(processor);
+    component->lpVtbl->release(component);
+    unloadBundle(&module);
+    return out;
+}
+
+std::vector<Change> starting(double low, double high, double tone) {
+    return {{0, cutoffLowId, low}, {0, cutoffHighId, high}, {0, toneId, tone}};
+}
+
+// Index of the first sample whose bits differ, or -1.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
+    return -1;
+}
+
+struct MatchCase {
+    const char* name;
+    int rate;
+    int block;
+    std::size_t length;
+    std::vector<std::string> options;  // for gs_render
+    std::vector<Change> changes;       // the same, for the test's host
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderMatchesHost : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(RenderMatchesHost, BitForBit) {
+    const MatchCase& c = GetParam();
+    ScratchDir dir;
+    std::vector<float> in = noise(c.length, 7);
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), in, 1, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment(), "--block", std::to_string(c.block),
+                                     dir.file("in.wav"), "-o", dir.file("out.wav")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ToolResult r = runRender(args);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    int rate = 0;
+    std::vector<float> rendered = readFirstChannel(dir.file("out.wav"), &rate);
+    EXPECT_EQ(rate, c.rate);
+    std::vector<float> expected = hostRender(in, c.rate, c.block, c.changes);
+    ASSERT_EQ(rendered.size(), expected.size());
+    EXPECT_EQ(firstDifference(rendered, expected), -1);
+    // The settings must have been heard: the defaults sound different.
+    if (!c.options.empty()) {
+        EXPECT_NE(firstDifference(rendered, hostRender(in, c.rate, c.block, starting(50, 50, 50))), -1);
+    }
+}
+
+std::vector<Change> with(std::vector<Change> base, std::vector<Change> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderMatchesHost,
+    ::testing::Values(
+        MatchCase{"SettingsAt44k1Block256", 44100, 256, 44100,
+                  {"--cutoff-low", "30", "--cutoff-high", "72.5", "--tone", "10"}, starting(30, 72.5, 10)},
+        // 0.3 s and 0.5 s fall inside blocks of 100, so the points carry offsets.
+        MatchCase{"AutomationInsideBlocks", 48000, 100, 48000,
+                  {"--tone", "20", "--automate", "0.3:tone:90", "--automate", "0.50101:cutoff-low:0",
+                   "--automate", "0.7:Cutoff_high:100"},
+                  with(starting(50, 50, 20), {{14400, toneId, 90}, {24048, cutoffLowId, 0}, {33600, cutoffHighId, 100}})},
+        // A point at 0 s replaces the starting value of its parameter.
+        MatchCase{"AutomationAtZeroOverridesTheSetting", 48000, 64, 9600,
+                  {"--tone", "20", "--automate", "0:tone:80"}, starting(50, 50, 80)},
+        MatchCase{"OneSampleBlocks", 96000, 1, 4000, {"--cutoff-high", "0", "--automate", "0.01:cutoff-high:100"},
+                  with(starting(50, 0, 50), {{960, cutoffHighId, 100}})},
+        // The last block is short.
+        MatchCase{"DefaultsWithAShortLastBlock", 22050, 512, 5000, {}, starting(50, 50, 50)}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+TEST(RenderInput, StereoRendersTheFirstChannelWithAOneLineWarning) {
+    ScratchDir dir;
+    std::vector<float> left = noise(20000, 1), right = noise(20000, 2), both;
+    for (std::size_t i = 0; i < left.size(); ++i) both.insert(both.end(), {left[i], right[i]});
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), both, 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("warning"), std::string::npos);
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(left, 48000, 512, starting(50, 50, 50))),
+              -1);
+}
+
+TEST(RenderInput, SixteenBitFlacRendersItsDecodedSamples) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.flac"), noise(30000, 3), 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::vector<float> decoded = readFirstChannel(dir.file("in.flac"));
+    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--tone", "75", dir.file("in.flac"), "-o",
+                              dir.file("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(decoded, 44100, 512, starting(50, 50, 75))),
+              -1);
+}
+
+TEST(RenderInput, WithoutAnInputTheDemoRiffIsRendered) {
+    ScratchDir dir;
+    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), "-o", dir.file("demo.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    int rate = 0;
+    std::vector<float> demo = readFirstChannel(dir.file("demo.wav"), &rate);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_GE(demo.size(), 3u * 48000u);
+    EXPECT_LE(demo.size(), 10u * 48000u);
+    float peak = 0;
+    for (float v : demo) {
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LT(peak, 2.0f);
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;  // "IN" stands for the prepared input, "OUT" for the output path
+    const char* says;               // part of the one line on stderr
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderRefuses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_TRUE(writeAudio(dir.file("low.wav"), noise(800, 4), 1, 8000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_TRUE(writeAudio(dir.file("empty.wav"), {}, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    { std::ofstream(dir.file("text.wav")) << "not audio at all\n"; }
+    std::vector<std::string> before = dir.entries();
+
+    std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment()};
+    for (std::string a : GetParam().args) {
+        if (a.rfind("IN", 0) == 0) a = dir.file(a == "IN" ? "in.wav" : a.substr(3));
+        if (a == "OUT") a = dir.file("out.wav");
+        args.push_back(a);
+    }
+    ToolResult r = runRender(args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(GetParam().says), std::string::npos) << r.stderrText;
+    EXPECT_EQ(dir.entries(), before);  // no output, no temporary file left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderRefuses,
+    ::testing::Values(
+        BadCase{"MissingInput", {"IN:missing.wav", "-o", "OUT"}, "No such file"},
+        BadCase{"UnreadableFormat", {"IN:text.wav", "-o", "OUT"}, "cannot read audio"},
+        BadCase{"ZeroLength", {"IN:empty.wav", "-o", "OUT"}, "no samples"},
+        BadCase{"UnsupportedRate", {"IN:low.wav", "-o", "OUT"}, "unsupported sample rate 8000"},
+        BadCase{"PercentAbove100", {"--tone", "100.5", "IN", "-o", "OUT"}, "--tone"},
+        BadCase{"PercentBelow0", {"--cutoff-low", "-1", "IN", "-o", "OUT"}, "--cutoff-low"},
+        BadCase{"PercentNotANumber", {"--cutoff-high", "nan", "IN", "-o", "OUT"}, "--cutoff-high"},
+        BadCase{"BlockOfZero", {"--block", "0", "IN", "-o", "OUT"}, "--block"},
+        BadCase{"FractionalBlock", {"--block", "12.5", "IN", "-o", "OUT"}, "--block"},
+        BadCase{"AutomationValueOutOfRange", {"--automate", "0.01:tone:150", "IN", "-o", "OUT"}, "150"},
+        BadCase{"AutomationPastTheEnd", {"--automate", "1:tone:50", "IN", "-o", "OUT"}, "past the end"},
+        BadCase{"AutomationOfAnUnknownParameter", {"--automate", "0.01:volume:50", "IN", "-o", "OUT"}, "volume"},
+        BadCase{"AutomationWithoutValue", {"--automate", "0.01:tone", "IN", "-o", "OUT"}, "TIME:PARAMETER:VALUE"},
+        BadCase{"MissingAutomationFile", {"--automation", "IN:none.txt", "IN", "-o", "OUT"}, "none.txt"},
+        BadCase{"UnknownOutputFormat", {"IN", "-o", "IN:out.mp3"}, "unknown output format"},
+        BadCase{"OutputFolderMissing", {"IN", "-o", "IN:no/such/out.wav"}, "cannot create"},
+        BadCase{"NotABundle", {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"}, "nothing.vst3"},
+        BadCase{"UnknownOption", {"--volume", "3", "IN", "-o", "OUT"}, "unknown option"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
