@@ -1,4 +1,4 @@
-// The audio thread and a state thread on one processor at the same time:
+// The audio thread and the state calls on one processor at the same time:
 // nobody waits forever, and every saved state is one that was loaded or one
 // the audio thread reconciled.
 #include <atomic>
@@ -21,26 +21,35 @@ bool savedStateIsPossible(const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornStates) {
-    constexpr int blocks = 4000, stateCalls = 4000;
-    std::thread audioThread([this] {
+    constexpr int blocks = 2000, stateCalls = 20000;
+    std::atomic<bool> go{false}, stateDone{false};
+    // The audio thread keeps processing for as long as the state calls run.
+    std::thread audioThread([this, &go, &stateDone] {
         std::vector<float> signal = testSignal(32);
-        for (int i = 0; i < blocks; ++i) {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < blocks || !stateDone; ++i) {
             TestParamChanges changes;
             changes.add(idTone, {{0, (1 + i % 40) / 100.0}});
             processBlock(signal, changes.get());
         }
     });
-    int impossible = 0;
-    for (int j = 0; j < stateCalls; ++j) {
-        if (j % 3 == 0) {
+    // Loads on a thread of their own, so that a save can meet a load too.
+    std::thread loadThread([this, &go] {
+        while (!go) std::this_thread::yield();
+        for (int j = 0; j < stateCalls / 2; ++j) {
             float k = static_cast<float>(j % 10);
-            ASSERT_EQ(loadState(60.0f + k, 70.0f + k, 80.0f + k), kResultOk);
-        } else {
-            TestStream stream;
-            ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
-            if (!savedStateIsPossible(stream.bytes)) ++impossible;
+            EXPECT_EQ(loadState(60.0f + k, 70.0f + k, 80.0f + k), kResultOk);
         }
+    });
+    go = true;
+    int impossible = 0;
+    for (int j = 0; j < stateCalls / 2; ++j) {
+        TestStream stream;
+        EXPECT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
+        if (!savedStateIsPossible(stream.bytes)) ++impossible;
     }
+    loadThread.join();
+    stateDone = true;
     audioThread.join();
     EXPECT_EQ(impossible, 0);
 
