@@ -1,7 +1,7 @@
 // FNV-1a digest of the cabinet's output over a render that exercises every
-// path: settled and gliding cutoffs, tone glides, two sample rates and an
-// empty block.  Two builds that print the same digest computed the same bits.
-#include <cmath>
+// path: settled and gliding cutoffs, tone glides, three sample rates and an
+// empty block.  Two builds that print the same digest computed the same bits,
+// whatever their optimisation level or platform.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -22,7 +22,8 @@ struct Digest {
 
 int main() {
     static float x[4096], y[4096];
-    for (int i = 0; i < 4096; i++) x[i] = std::sin(0.0003f * static_cast<float>(i) * static_cast<float>(i % 977));
+    // A chirp from the module's own sine, so that no C library's sine enters.
+    for (int i = 0; i < 4096; i++) x[i] = gs_sin_turnsf(0.00005f * static_cast<float>(i) * static_cast<float>(i % 977));
     Digest digest;
     pluginDsp dsp;
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {

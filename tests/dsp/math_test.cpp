@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "dsp/bits.h"
 #include "dsp/gs_math.h"
@@ -90,7 +91,7 @@ TEST(GsCosTurnsf, GivesTheListedValues) {
 TEST(GsSinTurnsf, StaysWithinTheCubicsErrorOfTheTrueSine) {
     for (int i = -8000; i <= 8000; i++) {
         float p = static_cast<float>(i) * 0.00025f;
-        double truth = std::sin(2.0 * M_PI * static_cast<double>(p));
+        double truth = std::sin(2.0 * std::numbers::pi * static_cast<double>(p));
         ASSERT_LE(std::fabs(gs_sin_turnsf(p) - truth), 0.0111) << p;
     }
 }
