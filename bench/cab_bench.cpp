@@ -104,7 +104,8 @@ void cab_kernel(benchmark::State& state) {
     Cab cab;
     std::vector<float> x = noise(n), y(n);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < n; i++) y[i] = gs_cab_step(&cab.coeffs, &cab.state, x[i]);
+        for (std::size_t i = 0; i < n; i++)
+            y[i] = gs_cab_step(&cab.coeffs, &cab.state, x[i]);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
@@ -141,7 +142,8 @@ gs_cab_state decayedIntoSubnormals(const Cab& ready) {
         x[0] = 0.0f;
         const float* f = reinterpret_cast<const float*>(&cab.state);
         float largest = 0.0f;
-        for (std::size_t i = 0; i < sizeof(cab.state) / sizeof(float); i++) largest = std::fmax(largest, std::fabs(f[i]));
+        for (std::size_t i = 0; i < sizeof(cab.state) / sizeof(float); i++)
+            largest = std::fmax(largest, std::fabs(f[i]));
         if (largest < FLT_MIN) break;
     }
     return cab.state;

@@ -8,15 +8,15 @@
 #include <cstddef>
 
 struct textbookSvf {
-    float cutoff;          // target, Hz
-    float cutoffSmoothed;  // Hz
-    float s1, s2;          // integrator states
+    float cutoff;         // target, Hz
+    float cutoffSmoothed; // Hz
+    float s1, s2;         // integrator states
 };
 
 struct textbookCab {
     float sampleRate;
-    float smoothing;       // 1 - e^(-1 / (0.005 s * rate))
-    float gainSmoothing;   // 1 - e^(-1 / (0.05 s * rate))
+    float smoothing;     // 1 - e^(-1 / (0.005 s * rate))
+    float gainSmoothing; // 1 - e^(-1 / (0.05 s * rate))
     float q;
     textbookSvf lowpass, highpass, bumpLow, bumpHigh;
     float gainLow, gainHigh, gainLowTarget, gainHighTarget;

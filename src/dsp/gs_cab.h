@@ -30,22 +30,24 @@ struct gs_cab_state {
 
 inline constexpr float gs_cab_highpass_gain = 0.45f;
 
-// f = (100 e + 50) e + 50 Hz: 50 to 200 Hz.
-inline void gs_cab_set_cutoff_low(gs_cab_coeffs* coeffs, float e) {
-    float f = 100.0f * e;
-    f = f + 50.0f;
+// f = (scale e + base) e + base, the curve of both cutoff controls.
+inline float gs_cab_cutoff_curve(float e, float scale, float base) {
+    float f = scale * e;
+    f = f + base;
     f = f * e;
-    f = f + 50.0f;
+    return f + base;
+}
+
+// 50 to 200 Hz.
+inline void gs_cab_set_cutoff_low(gs_cab_coeffs* coeffs, float e) {
+    float f = gs_cab_cutoff_curve(e, 100.0f, 50.0f);
     gs_svf_set_cutoff(&coeffs->highpass_coeffs, f);
     gs_svf_set_cutoff(&coeffs->bump_low_coeffs, f);
 }
 
-// f = (4000 e + 2000) e + 2000 Hz: 2 to 8 kHz.
+// 2 to 8 kHz.
 inline void gs_cab_set_cutoff_high(gs_cab_coeffs* coeffs, float e) {
-    float f = 4000.0f * e;
-    f = f + 2000.0f;
-    f = f * e;
-    f = f + 2000.0f;
+    float f = gs_cab_cutoff_curve(e, 4000.0f, 2000.0f);
     gs_svf_set_cutoff(&coeffs->lowpass_coeffs, f);
     gs_svf_set_cutoff(&coeffs->bump_high_coeffs, f);
 }

@@ -52,7 +52,9 @@ inline void gs_svf_set_sample_rate(gs_svf_coeffs* coeffs, float sample_rate) {
 
 inline void gs_svf_set_cutoff(gs_svf_coeffs* coeffs, float hz) { coeffs->cutoff = hz; }
 inline void gs_svf_set_q(gs_svf_coeffs* coeffs, float value) { coeffs->q = value; }
-inline void gs_svf_set_prewarp_at_cutoff(gs_svf_coeffs* coeffs, bool on) { coeffs->prewarp_at_cutoff = on ? 1.0f : 0.0f; }
+inline void gs_svf_set_prewarp_at_cutoff(gs_svf_coeffs* coeffs, bool on) {
+    coeffs->prewarp_at_cutoff = on ? 1.0f : 0.0f;
+}
 inline void gs_svf_set_prewarp_freq(gs_svf_coeffs* coeffs, float hz) { coeffs->prewarp_freq = hz; }
 
 // Target of the prewarp smoothing, from the cutoff setting rather than the

@@ -27,10 +27,17 @@ inline void pluginDspReset(pluginDsp* dsp) {
 inline void pluginDspSetParameter(pluginDsp* dsp, std::size_t index, float value) {
     float e = value * 0.01f;
     switch (index) {
-    case 0: gs_cab_set_cutoff_low(&dsp->cabCoeffs, e); break;
-    case 1: gs_cab_set_cutoff_high(&dsp->cabCoeffs, e); break;
-    case 2: gs_cab_set_tone(&dsp->cabCoeffs, e); break;
-    default: break;
+    case 0:
+        gs_cab_set_cutoff_low(&dsp->cabCoeffs, e);
+        break;
+    case 1:
+        gs_cab_set_cutoff_high(&dsp->cabCoeffs, e);
+        break;
+    case 2:
+        gs_cab_set_tone(&dsp->cabCoeffs, e);
+        break;
+    default:
+        break;
     }
 }
 

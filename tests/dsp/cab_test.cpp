@@ -24,7 +24,8 @@ struct Cab {
 // A test signal that is not silent anywhere: a decaying chirp plus offset.
 std::vector<float> signal(std::size_t n) {
     std::vector<float> x(n);
-    for (std::size_t i = 0; i < n; i++) x[i] = 0.1f + 0.8f * std::sin(0.0001f * static_cast<float>(i * i));
+    for (std::size_t i = 0; i < n; i++)
+        x[i] = 0.1f + 0.8f * std::sin(0.0001f * static_cast<float>(i * i));
     return x;
 }
 
@@ -46,7 +47,8 @@ TEST(GsCab, ZerosInGiveZerosOut) {
     Cab cab;
     std::vector<float> x(512, 0.0f), y(512, 1.0f);
     cab.process(x.data(), y.data(), y.size());
-    for (float v : y) ASSERT_EQ(bits(v), 0u);
+    for (float v : y)
+        ASSERT_EQ(bits(v), 0u);
 }
 
 TEST(GsCab, ResetPutsGainsAndCutoffsOnTheirTargets) {
@@ -123,10 +125,18 @@ TEST(GsCab, CutoffChangeGlidesInBothFiltersOfThatCutoffAlone) {
         gs_svf_coeffs gs_cab_coeffs::*others[2];
         float othersAt;
     } cases[] = {
-        {"low", gs_cab_set_cutoff_low, 200.0f, {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs},
-         {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs}, 4000.0f},
-        {"high", gs_cab_set_cutoff_high, 8000.0f, {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs},
-         {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs}, 100.0f},
+        {"low",
+         gs_cab_set_cutoff_low,
+         200.0f,
+         {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs},
+         {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs},
+         4000.0f},
+        {"high",
+         gs_cab_set_cutoff_high,
+         8000.0f,
+         {&gs_cab_coeffs::lowpass_coeffs, &gs_cab_coeffs::bump_high_coeffs},
+         {&gs_cab_coeffs::highpass_coeffs, &gs_cab_coeffs::bump_low_coeffs},
+         100.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +155,8 @@ TEST(GsCab, CutoffChangeGlidesInBothFiltersOfThatCutoffAlone) {
             EXPECT_EQ((cab.coeffs.*field).cutoff_smoothed, c.target);
             EXPECT_EQ((cab.coeffs.*field).prewarp_smoothed, c.target);
         }
-        for (auto field : c.others) EXPECT_EQ((cab.coeffs.*field).cutoff_smoothed, c.othersAt);
+        for (auto field : c.others)
+            EXPECT_EQ((cab.coeffs.*field).cutoff_smoothed, c.othersAt);
     }
 }
 
@@ -155,7 +166,8 @@ TEST(GsCab, SettledUpdatesWriteNothing) {
     cab.process(x.data(), y.data(), y.size());
     gs_cab_coeffs before = cab.coeffs;
     gs_cab_update_coeffs_block(&cab.coeffs);
-    for (int i = 0; i < 64; i++) gs_cab_update_coeffs(&cab.coeffs);
+    for (int i = 0; i < 64; i++)
+        gs_cab_update_coeffs(&cab.coeffs);
     EXPECT_TRUE(sameBytes(cab.coeffs, before));
 }
 
@@ -187,7 +199,8 @@ TEST(GsCab, InPlaceGivesTheSameOutputAsSeparateBuffers) {
         separate.process(x.data() + at, y.data() + at, 512);
         inPlace.process(buffer.data() + at, buffer.data() + at, 512);
     }
-    for (std::size_t i = 0; i < y.size(); i++) ASSERT_EQ(bits(buffer[i]), bits(y[i])) << i;
+    for (std::size_t i = 0; i < y.size(); i++)
+        ASSERT_EQ(bits(buffer[i]), bits(y[i])) << i;
     EXPECT_GT(std::fabs(y[4000]), 1e-3f);
 }
 

@@ -14,7 +14,8 @@ struct Digest {
     std::uint64_t h = 0xCBF29CE484222325u;
     void add(const void* data, std::size_t size) {
         const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; i++) h = (h ^ p[i]) * 0x100000001B3u;
+        for (std::size_t i = 0; i < size; i++)
+            h = (h ^ p[i]) * 0x100000001B3u;
     }
 };
 
@@ -23,7 +24,8 @@ struct Digest {
 int main() {
     static float x[4096], y[4096];
     // A chirp from the module's own sine, so that no C library's sine enters.
-    for (int i = 0; i < 4096; i++) x[i] = gs_sin_turnsf(0.00005f * static_cast<float>(i) * static_cast<float>(i % 977));
+    for (int i = 0; i < 4096; i++)
+        x[i] = gs_sin_turnsf(0.00005f * static_cast<float>(i) * static_cast<float>(i % 977));
     Digest digest;
     pluginDsp dsp;
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {

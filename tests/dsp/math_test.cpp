@@ -23,12 +23,12 @@ template <std::size_t N> void expectPatterns(float (*fn)(float), const Case (&ca
 
 TEST(GsRecipf, GivesTheTwoStepNewtonRaphsonPatterns) {
     const Case cases[] = {
-        {1.0f, 0x3F7FFF35},       // 0.99998790, not 1.0
+        {1.0f, 0x3F7FFF35}, // 0.99998790, not 1.0
         {2.0f, 0x3EFFFF35},
         {3.0f, 0x3EAAAA97},
-        {0.001f, 0x4479FFA3},     // 999.99432
-        {0.0f, 0x7F800000},       // +inf
-        {-0.0f, 0xFF800000},      // -inf
+        {0.001f, 0x4479FFA3},               // 999.99432
+        {0.0f, 0x7F800000},                 // +inf
+        {-0.0f, 0xFF800000},                // -inf
         {fromBits(0x00000001), 0x7F800000}, // subnormals below about 5e-39
         {fromBits(0x00200000), 0x7F800000},
     };
@@ -49,8 +49,8 @@ TEST(GsRecipf, IsOddAndWithinItsErrorBoundOverTheNormalRange) {
 
 TEST(GsFloorf, GivesTheListedValues) {
     const Case cases[] = {
-        {-0.5f, 0xBF800000}, {-1.0f, 0xBF800000}, {-1.5f, 0xC0000000}, {2.5f, 0x40000000},
-        {-0.0f, 0x80000000}, {0.999999f, 0x00000000}, {1e8f, bits(1e8f)}, {-1e8f, bits(-1e8f)},
+        {-0.5f, 0xBF800000}, {-1.0f, 0xBF800000},     {-1.5f, 0xC0000000}, {2.5f, 0x40000000},
+        {-0.0f, 0x80000000}, {0.999999f, 0x00000000}, {1e8f, bits(1e8f)},  {-1e8f, bits(-1e8f)},
     };
     expectPatterns(gs_floorf, cases);
 }
@@ -76,9 +76,9 @@ TEST(GsMinf, GivesTheSecondArgumentUnlessTheFirstIsSmaller) {
 
 TEST(GsSinTurnsf, GivesTheListedValues) {
     const Case cases[] = {
-        {0.0f, 0x00000000},  {0.25f, 0x3F800000},  {0.5f, 0x80000000}, // -0.0
+        {0.0f, 0x00000000},  {0.25f, 0x3F800000},  {0.5f, 0x80000000},   // -0.0
         {0.75f, 0xBF800000}, {-0.25f, 0xBF800000}, {0.125f, 0x3F3243F7}, // 0.69634956
-        {0.3f, 0x3F723E74},  {1e-8f, 0x00000000},  // the fraction is lost near whole turns
+        {0.3f, 0x3F723E74},  {1e-8f, 0x00000000},                        // the fraction is lost near whole turns
     };
     expectPatterns(gs_sin_turnsf, cases);
 }
@@ -98,8 +98,8 @@ TEST(GsSinTurnsf, StaysWithinTheCubicsErrorOfTheTrueSine) {
 
 TEST(GsTanf, GivesTheListedValues) {
     const Case cases[] = {
-        {0.5f, 0x3F0AFC74},       // 0.54291463
-        {1.0f, 0x3FC8561C},       // 1.5651278
+        {0.5f, 0x3F0AFC74}, // 0.54291463
+        {1.0f, 0x3FC8561C}, // 1.5651278
         {0.1f, 0x3DCC8EBE},
         {1.5707964f, 0xFF800000}, // the cosine term is exactly zero: -inf
     };

@@ -121,7 +121,8 @@ TEST(GsOnePole, ResetStateHoldsAConstantInputExactly) {
     for (Step step : {Step{gs_one_pole_step}, Step{gs_one_pole_step_snap_rel}, Step{gs_one_pole_step_snap_abs}}) {
         gs_one_pole_state s;
         EXPECT_EQ(gs_one_pole_reset_state(&c, &s, 0.7f), 0.7f);
-        for (int i = 0; i < 1000; i++) ASSERT_EQ(bits(step(&c, &s, 0.7f)), bits(0.7f)) << i;
+        for (int i = 0; i < 1000; i++)
+            ASSERT_EQ(bits(step(&c, &s, 0.7f)), bits(0.7f)) << i;
     }
 }
 

@@ -20,16 +20,15 @@ TEST(PluginDsp, PercentValuesGiveTheExactCabinetTargets) {
     const struct {
         float percent, cutoffLow, cutoffHigh, gainLow, gainHigh;
     } cases[] = {
-        {0.0f, 50.0f, 2000.0f, 3.0f, 3.0f},
-        {25.0f, 68.75f, 2750.0f, 2.625f, 3.375f},
-        {50.0f, 100.0f, 4000.0f, 2.25f, 3.75f},
-        {75.0f, 143.75f, 5750.0f, 1.875f, 4.125f},
+        {0.0f, 50.0f, 2000.0f, 3.0f, 3.0f},     {25.0f, 68.75f, 2750.0f, 2.625f, 3.375f},
+        {50.0f, 100.0f, 4000.0f, 2.25f, 3.75f}, {75.0f, 143.75f, 5750.0f, 1.875f, 4.125f},
         {100.0f, 200.0f, 8000.0f, 1.5f, 4.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.percent << " %");
         pluginDsp dsp = readyDsp();
-        for (std::size_t index = 0; index < 3; index++) pluginDspSetParameter(&dsp, index, c.percent);
+        for (std::size_t index = 0; index < 3; index++)
+            pluginDspSetParameter(&dsp, index, c.percent);
         const gs_cab_coeffs& cab = dsp.cabCoeffs;
         EXPECT_EQ(cab.highpass_coeffs.cutoff, c.cutoffLow);
         EXPECT_EQ(cab.bump_low_coeffs.cutoff, c.cutoffLow);
@@ -95,7 +94,8 @@ TEST(PluginDsp, ProcessRunsTheCabinetFromFirstChannelToFirstChannel) {
     float* outputs[1] = {y.data()};
     pluginDspProcess(&dsp, inputs, outputs, y.size());
     gs_cab_process(&coeffs, &state, x.data(), expected.data(), expected.size());
-    for (std::size_t i = 0; i < y.size(); i++) ASSERT_EQ(bits(y[i]), bits(expected[i])) << i;
+    for (std::size_t i = 0; i < y.size(); i++)
+        ASSERT_EQ(bits(y[i]), bits(expected[i])) << i;
     EXPECT_NE(y[0], 0.0f);
 }
 

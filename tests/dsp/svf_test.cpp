@@ -119,7 +119,8 @@ TEST(GsSvf, SettledUpdateWritesNothing) {
     c.feedback_sum = 4.0f;
     c.hp_norm = 5.0f;
     gs_svf_coeffs before = c;
-    for (int i = 0; i < 10; i++) gs_svf_update_coeffs(&c);
+    for (int i = 0; i < 10; i++)
+        gs_svf_update_coeffs(&c);
     EXPECT_TRUE(sameBytes(c, before));
 }
 

@@ -85,7 +85,8 @@ TEST(ParameterAdjust, PercentRowsClampWithoutRounding) {
         double in, out;
     } cases[] = {{120.0, 100.0}, {-5.0, 0.0}, {33.3333, 33.3333}, {0.0, 0.0}, {100.0, 100.0}, {99.5, 99.5}};
     for (std::size_t row = 0; row < parameterCount; row++)
-        for (const auto& c : cases) EXPECT_EQ(parameterAdjust(row, c.in), c.out) << row << ", " << c.in;
+        for (const auto& c : cases)
+            EXPECT_EQ(parameterAdjust(row, c.in), c.out) << row << ", " << c.in;
     EXPECT_EQ(parameterAdjust(0, parameterMap(0, 1.2)), 100.0);
 }
 
@@ -120,7 +121,8 @@ TEST(ParameterAdjust, RoundsOnOffAndIntegerRowsThenClamps) {
         {"on/off wins over integer, low", onOffIntegerRow, 0.3, 0.0},
         {"on/off result is clamped afterwards", onOffWideRow, 7.0, 2.0},
     };
-    for (const auto& c : cases) EXPECT_EQ(parameterAdjust(c.row, c.in), c.out) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(parameterAdjust(c.row, c.in), c.out) << c.what;
 }
 
 TEST(ParameterMapping, LogarithmicRowSpansItsRangeExponentially) {
@@ -131,7 +133,8 @@ TEST(ParameterMapping, LogarithmicRowSpansItsRangeExponentially) {
     EXPECT_NEAR(parameterUnmap(row, 2000.0), 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(parameterUnmap(row, 20000.0), 1.0, 1e-12);
     EXPECT_EQ(parameterUnmap(row, 20.0), 0.0);
-    for (double n : {0.1, 0.25, 0.8}) EXPECT_NEAR(parameterUnmap(row, parameterMap(row, n)), n, 1e-12);
+    for (double n : {0.1, 0.25, 0.8})
+        EXPECT_NEAR(parameterUnmap(row, parameterMap(row, n)), n, 1e-12);
     EXPECT_EQ(parameterAdjust(row, 30000.0), 20000.0); // no rounding: only the clamp
     EXPECT_EQ(parameterAdjust(row, 123.456), 123.456);
 }
