@@ -75,10 +75,10 @@ TEST(GsMinf, GivesTheSecondArgumentUnlessTheFirstIsSmaller) {
 }
 
 TEST(GsSinTurnsf, GivesTheListedValues) {
+    // Near whole turns the fraction is lost: 1e-8 gives exactly 0.
     const Case cases[] = {
-        {0.0f, 0x00000000},  {0.25f, 0x3F800000},  {0.5f, 0x80000000},   // -0.0
-        {0.75f, 0xBF800000}, {-0.25f, 0xBF800000}, {0.125f, 0x3F3243F7}, // 0.69634956
-        {0.3f, 0x3F723E74},  {1e-8f, 0x00000000},                        // the fraction is lost near whole turns
+        {0.0f, 0x00000000},   {0.25f, 0x3F800000}, {0.5f, 0x80000000 /* -0.0 */},         {0.75f, 0xBF800000},
+        {-0.25f, 0xBF800000}, {0.3f, 0x3F723E74},  {0.125f, 0x3F3243F7 /* 0.69634956 */}, {1e-8f, 0x00000000},
     };
     expectPatterns(gs_sin_turnsf, cases);
 }
