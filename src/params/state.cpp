@@ -32,11 +32,13 @@ int32 stateRead(IBStream* stream, uint8** data, int64* length) {
 
 void stateStoreFloat(uint8* at, float value) {
     uint32 bits = std::bit_cast<uint32>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8>(bits >> (8 * i));
 }
 
 float stateLoadFloat(const uint8* at) {
     uint32 bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32>(at[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32>(at[i]) << (8 * i);
     return std::bit_cast<float>(bits);
 }

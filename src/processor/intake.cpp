@@ -13,9 +13,7 @@
 #include <sched.h>
 #endif
 
-bool syncLockTry(plugin* p) {
-    return std::atomic_ref<uint8>(p->syncLock).exchange(1, std::memory_order_seq_cst) == 0;
-}
+bool syncLockTry(plugin* p) { return std::atomic_ref<uint8>(p->syncLock).exchange(1, std::memory_order_seq_cst) == 0; }
 
 void syncLockWait(plugin* p) {
     while (!syncLockTry(p)) {
@@ -64,7 +62,7 @@ bool pointForThisSide(IParamValueQueue* queue, uint8 atBlockStart, ParamValue* v
     return queue->lpVtbl->getPoint(queue, points - 1, &offset, value) == kResultOk && offset > 0;
 }
 
-}  // namespace
+} // namespace
 
 void processParams(plugin* p, ProcessData* data, uint8 atBlockStart) {
     bool locked = syncLockTry(p);

@@ -16,7 +16,7 @@ tresult pluginSetActive(IComponent* self, TBool state) {
 namespace {
 
 constexpr uint32 mxcsrFlushToZero = 0x8000;      // bit 15
-constexpr uint32 mxcsrDenormalsAreZero = 0x0040;  // bit 6
+constexpr uint32 mxcsrDenormalsAreZero = 0x0040; // bit 6
 
 // One read-modify-write of one bit, leaving every other bit as it is now.
 void mxcsrSetBit(uint32 mask, bool on) {
@@ -30,7 +30,8 @@ void silenceOutputs(const ProcessData* data, int32 numSamples) {
         const AudioBusBuffers& bus = data->outputs[b];
         for (int32 c = 0; c < bus.numChannels; ++c) {
             float* out = bus.channelBuffers32[c];
-            for (int32 i = 0; i < numSamples; ++i) out[i] = 0.0f;
+            for (int32 i = 0; i < numSamples; ++i)
+                out[i] = 0.0f;
         }
     }
 }
@@ -43,7 +44,7 @@ float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     plugin* p = pluginFromAudioProcessor(self);

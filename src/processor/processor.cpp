@@ -35,7 +35,8 @@ constexpr BusInfo busInfo(BusDirection direction, const char16* name) {
     info.mediaType = kAudio;
     info.direction = direction;
     info.channelCount = 1;
-    for (int i = 0; name[i]; ++i) info.name[i] = name[i];
+    for (int i = 0; name[i]; ++i)
+        info.name[i] = name[i];
     info.busType = kMain;
     info.flags = kDefaultActive;
     return info;
@@ -144,7 +145,7 @@ uint32 pluginGetTailSamples(IAudioProcessor*) { return 0; }
 
 uint32 pluginGetProcessContextRequirements(IProcessContextRequirements*) { return 0; }
 
-}  // namespace
+} // namespace
 
 const IComponentVtbl pluginVtblIComponent = {
     .queryInterface = pluginIComponentQueryInterface,

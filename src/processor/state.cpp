@@ -14,7 +14,8 @@ tresult pluginGetState(IComponent* self, IBStream* stream) {
     if (!buffer) return kResultFalse;
 
     syncLockWait(p);
-    for (std::size_t i = 0; i < parameterCount; ++i) stateStoreFloat(buffer + 4 * i, p->paramValuesSync[i]);
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        stateStoreFloat(buffer + 4 * i, p->paramValuesSync[i]);
     p->synced = 0;
     syncLockRelease(p);
 

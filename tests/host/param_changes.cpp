@@ -2,8 +2,7 @@
 
 namespace {
 
-template <class Iface, const Uid& Own>
-tresult queryInterface(Iface* self, const char8* iid, void** obj) {
+template <class Iface, const Uid& Own> tresult queryInterface(Iface* self, const char8* iid, void** obj) {
     if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Own)) {
         *obj = self;
         return kResultOk;
@@ -11,10 +10,7 @@ tresult queryInterface(Iface* self, const char8* iid, void** obj) {
     *obj = nullptr;
     return kNoInterface;
 }
-template <class Iface>
-uint32 countless(Iface*) {
-    return 1;
-}
+template <class Iface> uint32 countless(Iface*) { return 1; }
 
 TestQueue* queueOf(IParamValueQueue* q) { return reinterpret_cast<TestQueue*>(q); }
 TestParamChanges* changesOf(IParameterChanges* c) { return reinterpret_cast<TestParamChanges*>(c); }
@@ -77,7 +73,7 @@ constexpr IParameterChangesVtbl testChangesVtbl = {
     .addParameterData = addParameterData,
 };
 
-}  // namespace
+} // namespace
 
 TestQueue::TestQueue() : iface{&testQueueVtbl} {}
 

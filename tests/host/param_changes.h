@@ -14,10 +14,10 @@ struct TestPoint {
 };
 
 struct TestQueue {
-    IParamValueQueue iface;  // first member: &iface is what the plug-in receives
+    IParamValueQueue iface; // first member: &iface is what the plug-in receives
     ParamID id = 0;
     std::vector<TestPoint> points;
-    int32 failGetPointAt = -1;  // getPoint of this index returns kResultFalse
+    int32 failGetPointAt = -1; // getPoint of this index returns kResultFalse
     int getPointCalls = 0;
 
     TestQueue();
@@ -29,8 +29,8 @@ struct TestQueue {
 
 struct TestParamChanges {
     IParameterChanges iface;
-    std::vector<std::unique_ptr<TestQueue>> queues;  // a null entry is handed out as a null queue
-    int32 countOverride = 0;                          // reported instead of the size when non-zero
+    std::vector<std::unique_ptr<TestQueue>> queues; // a null entry is handed out as a null queue
+    int32 countOverride = 0;                        // reported instead of the size when non-zero
     bool useCountOverride = false;
 
     TestParamChanges();

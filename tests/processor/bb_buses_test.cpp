@@ -33,7 +33,8 @@ TEST_F(BlackBoxProcessor, BusInfoDescribesOneMonoMainBusEachWay) {
         EXPECT_EQ(info.direction, c.dir);
         EXPECT_EQ(info.channelCount, 1);
         EXPECT_EQ(text(info.name), text(c.name));
-        for (std::size_t i = text(c.name).size(); i < 128; ++i) ASSERT_EQ(info.name[i], 0) << "name unit " << i;
+        for (std::size_t i = text(c.name).size(); i < 128; ++i)
+            ASSERT_EQ(info.name[i], 0) << "name unit " << i;
         EXPECT_EQ(info.busType, kMain);
         EXPECT_EQ(info.flags, static_cast<uint32>(kDefaultActive));
     }
@@ -131,4 +132,4 @@ TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithD
     EXPECT_EQ(context.calls, 0) << "the host context is neither counted nor called";
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ inline constexpr ParamID idCutoffHigh = 0x1075B514;
 inline constexpr ParamID idTone = 0x4C2D6AF2;
 
 class BlackBoxProcessor : public ::testing::Test {
-protected:
+  protected:
     LoadedModule module;
     IComponent* component = nullptr;
     IAudioProcessor* audio = nullptr;

@@ -27,8 +27,8 @@ struct Applied {
 struct IntakeCase {
     const char* what;
     std::vector<QueueSpec> queues;
-    std::vector<Applied> before, after;  // what the DSP must be given on each side of the block
-    std::vector<float> saved;            // the state after the block
+    std::vector<Applied> before, after; // what the DSP must be given on each side of the block
+    std::vector<float> saved;           // the state after the block
 };
 
 const IntakeCase intakeCases[] = {
@@ -70,7 +70,7 @@ const IntakeCase intakeCases[] = {
 void PrintTo(const IntakeCase& c, std::ostream* os) { *os << c.what; }
 
 class Intake : public BlackBoxProcessor, public ::testing::WithParamInterface<IntakeCase> {
-protected:
+  protected:
     void SetUp() override {
         BlackBoxProcessor::SetUp();
         if (!HasFatalFailure()) start();
@@ -81,14 +81,17 @@ TEST_P(Intake, ReachesTheSoundAtTheBlockBoundaries) {
     const IntakeCase& c = GetParam();
     TestParamChanges changes;
     changes.addNull();
-    for (const QueueSpec& q : c.queues) changes.add(q.id, q.points).failGetPointAt = q.failGetPointAt;
+    for (const QueueSpec& q : c.queues)
+        changes.add(q.id, q.points).failGetPointAt = q.failGetPointAt;
     changes.add(idCutoffHigh, {});
 
     ReferenceDsp reference(48000.0f);
     std::vector<float> first = testSignal(256), second = testSignal(256, 9);
-    for (Applied a : c.before) reference.set(a.row, a.percent);
+    for (Applied a : c.before)
+        reference.set(a.row, a.percent);
     std::vector<float> expectedFirst = reference.process(first);
-    for (Applied a : c.after) reference.set(a.row, a.percent);
+    for (Applied a : c.after)
+        reference.set(a.row, a.percent);
     std::vector<float> expectedSecond = reference.process(second);
 
     EXPECT_EQ(render(first, changes.get()), expectedFirst);
@@ -98,7 +101,8 @@ TEST_P(Intake, ReachesTheSoundAtTheBlockBoundaries) {
 
 std::string caseName(const ::testing::TestParamInfo<IntakeCase>& info) {
     std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
@@ -118,4 +122,4 @@ TEST_F(BlackBoxProcessor, NoChangesOrNoQueuesAreNotErrors) {
     EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f));
 }
 
-}  // namespace
+} // namespace

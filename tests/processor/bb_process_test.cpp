@@ -26,12 +26,14 @@ TEST_F(BlackBoxProcessor, AnInactiveBusGivesSilenceAndTheIntakeStillRuns) {
         SetUp();
         start(48000.0, c.in, c.out);
         TestParamChanges changes;
-        changes.add(idTone, {{0, 0.8}});           // before the block
-        changes.add(idCutoffLow, {{0, 0.1}, {9, 0.3}});  // after it
+        changes.add(idTone, {{0, 0.8}});                // before the block
+        changes.add(idCutoffLow, {{0, 0.1}, {9, 0.3}}); // after it
         TestBlock block(2, {1, 2}, {1, 2});
-        for (auto& channel : block.inputs) channel = {0.5f, -0.5f};
+        for (auto& channel : block.inputs)
+            channel = {0.5f, -0.5f};
         ASSERT_EQ(process(block, changes.get()), kResultOk);
-        for (const auto& channel : block.outputs) EXPECT_TRUE(allZero(channel)) << c.in << c.out;
+        for (const auto& channel : block.outputs)
+            EXPECT_TRUE(allZero(channel)) << c.in << c.out;
         EXPECT_EQ(saveState(), stateBytes(30.0f, 50.0f, 80.0f)) << c.in << c.out;
     }
 }
@@ -100,8 +102,10 @@ TEST_F(BlackBoxProcessor, ExtraChannelsAndBusesUseOnlyTheFirstChannel) {
     ReferenceDsp reference(48000.0f);
     TestBlock block(100, {0, 3, 2}, {0, 2, 4});
     block.inputs[0] = signal;
-    for (std::size_t c = 1; c < block.inputs.size(); ++c) block.inputs[c] = testSignal(100, 7 + c);
-    for (std::size_t c = 0; c < block.inputs.size(); ++c) block.inputPointers[c] = block.inputs[c].data();
+    for (std::size_t c = 1; c < block.inputs.size(); ++c)
+        block.inputs[c] = testSignal(100, 7 + c);
+    for (std::size_t c = 0; c < block.inputs.size(); ++c)
+        block.inputPointers[c] = block.inputs[c].data();
     ASSERT_EQ(process(block), kResultOk);
     EXPECT_EQ(block.outputs[0], reference.process(signal));
     // The record is intact: the next ordinary block continues the same filter.
@@ -122,7 +126,8 @@ TEST_F(BlackBoxProcessor, AMissingInputOrOutputChannelGivesSilenceAndDoesNotAdva
     for (const Case& c : {Case{{}, {1}}, Case{{0}, {1}}, Case{{1}, {}}, Case{{1}, {0}}, Case{{}, {}}}) {
         TestBlock block(32, c.ins, c.outs);
         ASSERT_EQ(process(block), kResultOk);
-        for (const auto& channel : block.outputs) EXPECT_TRUE(allZero(channel));
+        for (const auto& channel : block.outputs)
+            EXPECT_TRUE(allZero(channel));
     }
     EXPECT_EQ(render(signal), reference.process(signal));
 }
@@ -148,4 +153,4 @@ TEST_F(BlackBoxProcessor, FlushToZeroAndDenormalsAreZeroAreRestoredToTheirEntryV
     }
 }
 
-}  // namespace
+} // namespace

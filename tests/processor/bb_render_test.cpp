@@ -52,10 +52,12 @@ TEST_F(BlackBoxProcessor, AutomatedRenderEqualsTheDspDrivenDirectly) {
         }
         std::vector<float> out = render(input, changes.get());
         rendered.insert(rendered.end(), out.begin(), out.end());
-        for (auto [row, percent] : before) reference.set(row, percent);
+        for (auto [row, percent] : before)
+            reference.set(row, percent);
         std::vector<float> want = reference.process(input);
         expected.insert(expected.end(), want.begin(), want.end());
-        for (auto [row, percent] : after) reference.set(row, percent);
+        for (auto [row, percent] : after)
+            reference.set(row, percent);
     }
     EXPECT_EQ(rendered, expected);
     EXPECT_EQ(saveState(), stateBytes(reference.held[0], reference.held[1], reference.held[2]));
@@ -66,11 +68,12 @@ TEST_F(BlackBoxProcessor, AutomatedRenderEqualsTheDspDrivenDirectly) {
         for (float x : rendered) {
             uint8_t bytes[4];
             uint32 bits = std::bit_cast<uint32>(x);
-            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
             ASSERT_EQ(std::fwrite(bytes, 1, 4, f), 4u);
         }
         ASSERT_EQ(std::fclose(f), 0);
     }
 }
 
-}  // namespace
+} // namespace

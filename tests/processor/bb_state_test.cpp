@@ -10,7 +10,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class ProcessorState : public BlackBoxProcessor {
-protected:
+  protected:
     void SetUp() override {
         BlackBoxProcessor::SetUp();
         if (!HasFatalFailure()) start();
@@ -62,7 +62,8 @@ TEST_F(ProcessorState, WritesOnceFromTheStreamsPosition) {
     stream.pos = 2;
     ASSERT_EQ(component->lpVtbl->getState(component, stream.get()), kResultOk);
     Bytes expected{0xEE, 0xEE};
-    for (uint8_t b : stateBytes(50.0f, 50.0f, 50.0f)) expected.push_back(b);
+    for (uint8_t b : stateBytes(50.0f, 50.0f, 50.0f))
+        expected.push_back(b);
     EXPECT_EQ(stream.bytes, expected);
     EXPECT_EQ(stream.writes, 1);
 }
@@ -72,11 +73,11 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
         const char* what;
         bool seekEnd, seekSet, tell;
         int32 readLimit;
-        int reads;  // reads the failure allows before the refusal
+        int reads; // reads the failure allows before the refusal
     };
-    for (Case c : {Case{"seek to end fails", true, false, false, -1, 0},
-                   Case{"seek to start fails", false, true, false, -1, 0}, Case{"tell fails", false, false, true, -1, 0},
-                   Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
+    for (Case c :
+         {Case{"seek to end fails", true, false, false, -1, 0}, Case{"seek to start fails", false, true, false, -1, 0},
+          Case{"tell fails", false, false, true, -1, 0}, Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
         TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
         stream.failSeekEnd = c.seekEnd;
         stream.failSeekSet = c.seekSet;
@@ -90,7 +91,7 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
 
 TEST_F(ProcessorState, TwelveBytesInOneReadAreAccepted) {
     TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
-    stream.pos = 7;  // loading reads the whole stream, wherever it stood
+    stream.pos = 7; // loading reads the whole stream, wherever it stood
     ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk);
     EXPECT_EQ(stream.reads, 1);
     EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 3.0f));
@@ -119,4 +120,4 @@ TEST_F(BlackBoxProcessor, StateCallsBeforeInitializeUseTheDefaults) {
     EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << "initialize sets every value to its default";
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@ namespace {
 
 void wire(std::vector<std::vector<float>>& buffers, std::vector<float*>& pointers, std::vector<AudioBusBuffers>& buses,
           const std::vector<int32>& channels) {
-    for (std::vector<float>& b : buffers) pointers.push_back(b.data());
+    for (std::vector<float>& b : buffers)
+        pointers.push_back(b.data());
     std::size_t at = 0;
     for (int32 n : channels) {
         AudioBusBuffers bus{};
@@ -17,13 +18,15 @@ void wire(std::vector<std::vector<float>>& buffers, std::vector<float*>& pointer
 
 std::size_t total(const std::vector<int32>& channels) {
     std::size_t n = 0;
-    for (int32 c : channels) n += static_cast<std::size_t>(c > 0 ? c : 0);
+    for (int32 c : channels)
+        n += static_cast<std::size_t>(c > 0 ? c : 0);
     return n;
 }
 
-}  // namespace
+} // namespace
 
-TestBlock::TestBlock(int32 frames, std::vector<int32> inputChannels, std::vector<int32> outputChannels, float outputFill) {
+TestBlock::TestBlock(int32 frames, std::vector<int32> inputChannels, std::vector<int32> outputChannels,
+                     float outputFill) {
     std::size_t size = static_cast<std::size_t>(frames > 0 ? frames : 0);
     inputs.assign(total(inputChannels), std::vector<float>(size, 0.0f));
     outputs.assign(total(outputChannels), std::vector<float>(size, outputFill));

@@ -7,15 +7,16 @@
 #include "module/vst3_abi.h"
 
 struct TestBlock {
-    std::vector<std::vector<float>> inputs;   // one buffer per input channel, all buses in order
-    std::vector<std::vector<float>> outputs;  // one buffer per output channel
+    std::vector<std::vector<float>> inputs;  // one buffer per input channel, all buses in order
+    std::vector<std::vector<float>> outputs; // one buffer per output channel
     std::vector<float*> inputPointers, outputPointers;
     std::vector<AudioBusBuffers> inputBuses, outputBuses;
     ProcessData data{};
 
     // `inputChannels[b]` channels on input bus b (likewise the outputs), each
     // buffer holding `frames` samples; outputs prefilled with `outputFill`.
-    TestBlock(int32 frames, std::vector<int32> inputChannels, std::vector<int32> outputChannels, float outputFill = 7.0f);
+    TestBlock(int32 frames, std::vector<int32> inputChannels, std::vector<int32> outputChannels,
+              float outputFill = 7.0f);
     TestBlock(const TestBlock&) = delete;
     TestBlock& operator=(const TestBlock&) = delete;
 

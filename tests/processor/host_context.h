@@ -13,7 +13,7 @@ struct TestContext {
     TestContext& operator=(const TestContext&) = delete;
     FUnknown* get() { return &iface; }
 
-private:
+  private:
     static TestContext* self(FUnknown* f) { return reinterpret_cast<TestContext*>(f); }
     static tresult query(FUnknown* f, const char8*, void** obj) {
         ++self(f)->calls;

@@ -16,7 +16,8 @@ struct ReferenceDsp {
 
     explicit ReferenceDsp(float sampleRate) {
         pluginDspInit(&dsp);
-        for (std::size_t row = 0; row < 3; ++row) pluginDspSetParameter(&dsp, row, held[row]);
+        for (std::size_t row = 0; row < 3; ++row)
+            pluginDspSetParameter(&dsp, row, held[row]);
         pluginDspSetSampleRate(&dsp, sampleRate);
         pluginDspReset(&dsp);
     }

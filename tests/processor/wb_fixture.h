@@ -18,7 +18,7 @@ inline constexpr ParamID idCutoffLow = 0x2F749FE2;
 inline constexpr ParamID idTone = 0x4C2D6AF2;
 
 class WhiteBoxProcessor : public ::testing::Test {
-protected:
+  protected:
     plugin* p = nullptr;
     TestContext context;
 

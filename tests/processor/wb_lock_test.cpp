@@ -123,7 +123,7 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
 TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
-    ASSERT_TRUE(syncLockTry(p));  // held without a state call's mark
+    ASSERT_TRUE(syncLockTry(p)); // held without a state call's mark
     TestParamChanges changes;
     changes.add(idTone, {{0, 0.8}});
     processBlock(signal, changes.get());
@@ -171,4 +171,4 @@ TEST_F(WhiteBoxProcessor, StateRefusedBeforeTheLockDoesNotWaitForIt) {
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ std::atomic<int> heapCalls{0};
 void note() {
     if (counting.load(std::memory_order_relaxed)) heapCalls.fetch_add(1, std::memory_order_relaxed);
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 void* malloc(std::size_t n) {
@@ -78,10 +78,11 @@ TEST_F(WhiteBoxProcessor, ProcessMakesNoHeapCall) {
         [](void* arg) {
             auto* r = static_cast<Run*>(arg);
             for (int i = 0; i < 50; ++i)
-                for (TestBlock* block : r->blocks) r->audio->lpVtbl->process(r->audio, &block->data);
+                for (TestBlock* block : r->blocks)
+                    r->audio->lpVtbl->process(r->audio, &block->data);
         },
         &run);
     EXPECT_EQ(calls, 0);
 }
 
-}  // namespace
+} // namespace

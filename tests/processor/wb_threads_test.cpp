@@ -26,7 +26,8 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
     // The audio thread keeps processing for as long as the state calls run.
     std::thread audioThread([this, &go, &stateDone] {
         std::vector<float> signal = testSignal(32);
-        while (!go) std::this_thread::yield();
+        while (!go)
+            std::this_thread::yield();
         for (int i = 0; i < blocks || !stateDone; ++i) {
             TestParamChanges changes;
             changes.add(idTone, {{0, (1 + i % 40) / 100.0}});
@@ -35,7 +36,8 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
     });
     // Loads on a thread of their own, so that a save can meet a load too.
     std::thread loadThread([this, &go] {
-        while (!go) std::this_thread::yield();
+        while (!go)
+            std::this_thread::yield();
         for (int j = 0; j < stateCalls / 2; ++j) {
             float k = static_cast<float>(j % 10);
             EXPECT_EQ(loadState(60.0f + k, 70.0f + k, 80.0f + k), kResultOk);
@@ -68,7 +70,8 @@ TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
         done = true;
     });
     // The loader cannot finish while the lock is held; give it time to try.
-    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i)
+        std::this_thread::yield();
     EXPECT_FALSE(done);
     syncLockRelease(p);
     loader.join();
@@ -77,4 +80,4 @@ TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
     EXPECT_EQ(stream.bytes, stateBytes(1.0f, 2.0f, 3.0f));
 }
 
-}  // namespace
+} // namespace
