@@ -1,0 +1,87 @@
+# Ardour end to end, with its own HOME so that the user's configuration is
+# never touched:
+#  1. Ardour's VST 3 scanner indexes the built bundle: class, category,
+#     vendor and one mono input and output;
+#  2. headless Ardour records a few seconds of its dummy backend's sine sweep
+#     on a mono track, saves snapshot "dry", puts the plug-in on the track,
+#     sets its three parameters and saves the session;
+#  3. the session is opened again and the restored plug-in reports the values,
+#     and the saved plug-in state holds them;
+#  4. ardour7-export renders both snapshots, and the render tool's output for
+#     the dry export equals the plug-in export sample for sample.
+# Gain staging: the track has one input and one output, so no panner; fader,
+# trim and region gain are unity and the track feeds the master's left input.
+# The dry export therefore equals the recorded take except for the region's
+# 64-sample fades at both ends (checked below), and everything after the
+# plug-in is unity: the comparison is bit for bit.  The take starts at 1 s,
+# so that both renders have a second of silence in which the parameters glide
+# in from their defaults before the sweep begins, however long Ardour ran the
+# plug-in before the export started.
+source "$(dirname "$0")/../lib.sh"
+gs_need_packages ardour
+dir=h-tools
+gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json || exit 1
+tools=$GS_OUT/$dir/tools
+compare=$GS_OUT/$dir/tests/tools/gs_audio_compare
+lua=$GS_ROOT/tests/tools/ardour
+work=$GS_OUT/$dir/ardour
+rm -rf "$work" && mkdir -p "$work/home" "$work/vst3"
+cp -r "$GS_OUT/$dir/gs_example_fx_cab.vst3" "$work/vst3/"
+bundle=$work/vst3/gs_example_fx_cab.vst3
+# The headless session only reads the scanner's cache, never rescans, and it
+# passes over a bundle copied moments before the scan; dated a minute back,
+# as a bundle installed earlier would be, the copy is taken.
+find "$bundle" -exec touch -d "@$(($(date +%s) - 60))" {} +
+export HOME=$work/home VST3_PATH=$work/vst3
+fail() { echo "FAIL: $*"; exit 1; }
+quiet() { grep -v -E "^(MIDI Clock|MTC) in new MIDI buffer|Reasonable Synth|call slot|call-slot|Butler drops"; }
+
+echo "--- scanner"
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -v -f "$bundle" >"$work/scan.log" 2>&1 ||
+  { cat "$work/scan.log"; fail "the scanner failed"; }
+grep -E "FactoryInfo|Class: 0|VST3Info" "$work/scan.log"
+scan_has() { grep -q -F -- "$1" "$work/scan.log" || fail "the scanner did not report $1"; }
+scan_has "Class: 0 'Grindstave cab simulator example' 'Audio Module Class'"
+scan_has "Found Plugin: Grindstave cab simulator example"
+scan_has 'name="Grindstave cab simulator example" vendor="Velmarix" category="Fx|Filter"'
+scan_has 'n_inputs="1" n_outputs="1" n_aux_inputs="0" n_aux_outputs="0"'
+
+echo "--- session"
+session=$work/session
+timeout 300 ardour7-lua "$lua/make_session.lua" "$session" cab >"$work/make.log" 2>&1 ||
+  { quiet <"$work/make.log"; fail "making the session failed"; }
+quiet <"$work/make.log"
+grep -q "plugin: Grindstave cab simulator example | Velmarix | Fx|Filter | 1 in 1 out" "$work/make.log" ||
+  fail "the plug-in is not on a mono track"
+
+echo "--- reopened"
+timeout 300 ardour7-lua "$lua/reopen_session.lua" "$session" cab >"$work/reopen.log" 2>&1 ||
+  { quiet <"$work/reopen.log"; fail "reopening the session failed"; }
+quiet <"$work/reopen.log"
+for want in "Cutoff low = 25.000000" "Cutoff high = 75.000000" "Tone = 62.500000"; do
+  grep -q -F "$want" "$work/reopen.log" || fail "the reopened plug-in does not report $want"
+done
+# The processor's own saved state: its 12 bytes (25, 75, 62.5 as
+# little-endian floats) inside the session's state chunk.
+chunk=$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$session/cab.ardour" | head -1)
+echo "$chunk" | base64 -d | od -An -tx1 | tr -d ' \n' | grep -q "0000c8410000964200007a42" ||
+  fail "the saved plug-in state does not hold 25, 75, 62.5"
+echo "saved processor state: 25, 75, 62.5"
+
+echo "--- export"
+for snapshot in dry cab; do
+  timeout 300 ardour7-export -b float -o "$work/$snapshot.wav" "$session" "$snapshot" >"$work/export-$snapshot.log" 2>&1 ||
+    { cat "$work/export-$snapshot.log"; fail "ardour7-export $snapshot failed"; }
+done
+take=$(ls "$session"/interchange/*/audiofiles/*.wav | head -1)
+frames=$(sed -n 's/^take: \([0-9]*\) samples.*/\1/p' "$work/make.log")
+echo -n "dry export against the take, without the 64-sample fades: "
+"$compare" --frames $((frames - 128)) "$work/dry.wav" 0 $((48000 + 64)) "$take" 0 64 || fail "Ardour's path is not unity gain"
+echo -n "plug-in export against the dry export: "
+"$compare" --expect-different "$work/cab.wav" 0 0 "$work/dry.wav" 0 0 || fail "the plug-in changed nothing"
+
+"$tools/gs_render" --bundle "$bundle" --cutoff-low 25 --cutoff-high 75 --tone 62.5 --block 1024 \
+  "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
+echo -n "render tool against Ardour's plug-in export: "
+"$compare" "$work/render.wav" 0 0 "$work/cab.wav" 0 0 || fail "the render tool and Ardour disagree"
