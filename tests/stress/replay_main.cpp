@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // allocation to fail, not the sanitizer to stop the program.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
-TEST(FuzzCorpus, EveryInputKeepsTheTargetsProperties) {
+// GS_FUZZ_SUITE names the target, so that each program's case has its own name.
+TEST(GS_FUZZ_SUITE, EveryInputKeepsTheTargetsProperties) {
     std::vector<std::filesystem::path> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(GS_FUZZ_CORPUS))
         if (entry.is_regular_file()) inputs.push_back(entry.path());
