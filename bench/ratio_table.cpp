@@ -35,7 +35,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nns per sample (real time) and ratios, measured side by side in this run\n");
+        std::printf("\nns per sample (real time, best run of each case) and ratios, measured side by side in this run\n");
         std::printf("%6s %8s %8s %8s %9s %9s | %9s %9s %10s %10s | %7s\n", "block", "kernel", "settled", "gliding",
                     "textbook", "textbook", "settled/", "gliding/", "textbook/", "textbook/", "glide");
         std::printf("%6s %8s %8s %8s %9s %9s | %9s %9s %10s %10s | %7s\n", "", "", "", "", "settled", "gliding",
