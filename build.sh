@@ -18,7 +18,22 @@ if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
 fi
 
-if [ -x "$GS_OUT/release/tools/gs_render" ]; then
-  "$GS_OUT/release/tools/gs_render" --bundle "$HOME/.vst3/gs_example_fx_cab.vst3" -o "$GS_OUT/demo.wav"
+# The demo riff and the response picture, both made through the installed
+# bundle as a host loads it.
+tools=$GS_OUT/release/tools
+installed=$HOME/.vst3/gs_example_fx_cab.vst3
+if [ -x "$tools/gs_render" ]; then
+  "$tools/gs_render" --bundle "$installed" -o "$GS_OUT/demo.wav"
   echo "demo: $GS_OUT/demo.wav"
+else
+  echo "no render tool (it needs libsndfile1-dev): no demo"
+fi
+if [ -x "$tools/gs_response" ]; then
+  if "$tools/gs_response" --bundle "$installed" -o "$GS_OUT/response.png"; then
+    echo "response: $GS_OUT/response.png"
+  else
+    echo "the response plot failed (it needs gnuplot)"
+  fi
+else
+  echo "no response tool (it needs libsndfile1-dev and libfftw3-dev): no response picture"
 fi

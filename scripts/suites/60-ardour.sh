@@ -18,7 +18,7 @@
 # in from their defaults before the sweep begins, however long Ardour ran the
 # plug-in before the export started.
 source "$(dirname "$0")/../lib.sh"
-gs_need_packages ardour
+gs_need_packages ardour libsndfile1-dev
 dir=h-tools
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json || exit 1
