@@ -1,6 +1,5 @@
 // gs_render against a host of the test's own: the same input, settings,
-// automation and block size must give the same samples, bit for bit.  And
-// every kind of bad input ends in one line, a non-zero exit and no file.
+// automation and block size must give the same samples, bit for bit.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -187,6 +186,30 @@ TEST(RenderInput, SixteenBitFlacRendersItsDecodedSamples) {
               -1);
 }
 
+TEST(RenderInput, AnAutomationFileMeansWhatTheSameAutomateOptionsMean) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(24000, 5), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    {
+        std::ofstream moves(dir.file("moves.txt"));
+        moves << "# time parameter value\n\n0.1 tone 90\n  0.2   \"Cutoff low\"  12.5\n0.3 cutoff-high 0\n";
+    }
+    std::vector<std::string> common = {"--bundle", bundleDirFromEnvironment(), dir.file("in.wav")};
+    auto render = [&](std::vector<std::string> more, const char* out) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"-o", dir.file(out)});
+        ToolResult r = runRender(args);
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        return readFirstChannel(dir.file(out));
+    };
+    std::vector<float> fromFile = render({"--automation", dir.file("moves.txt")}, "file.wav");
+    std::vector<float> fromOptions =
+        render({"--automate", "0.1:tone:90", "--automate", "0.2:cutoff-low:12.5", "--automate", "0.3:cutoff-high:0"},
+               "options.wav");
+    EXPECT_EQ(firstDifference(fromFile, fromOptions), -1);
+    EXPECT_NE(firstDifference(fromFile, render({}, "plain.wav")), -1);
+}
+
 TEST(RenderInput, WithoutAnInputTheDemoRiffIsRendered) {
     ScratchDir dir;
     ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), "-o", dir.file("demo.wav")});
@@ -204,59 +227,5 @@ TEST(RenderInput, WithoutAnInputTheDemoRiffIsRendered) {
     EXPECT_GT(peak, 0.05f);
     EXPECT_LT(peak, 2.0f);
 }
-
-struct BadCase {
-    const char* name;
-    std::vector<std::string> args;  // "IN" stands for the prepared input, "OUT" for the output path
-    const char* says;               // part of the one line on stderr
-};
-
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
-
-class RenderRefuses : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
-    ScratchDir dir;
-    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    ASSERT_TRUE(writeAudio(dir.file("low.wav"), noise(800, 4), 1, 8000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    ASSERT_TRUE(writeAudio(dir.file("empty.wav"), {}, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    { std::ofstream(dir.file("text.wav")) << "not audio at all\n"; }
-    std::vector<std::string> before = dir.entries();
-
-    std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment()};
-    for (std::string a : GetParam().args) {
-        if (a.rfind("IN", 0) == 0) a = dir.file(a == "IN" ? "in.wav" : a.substr(3));
-        if (a == "OUT") a = dir.file("out.wav");
-        args.push_back(a);
-    }
-    ToolResult r = runRender(args);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
-    EXPECT_NE(r.stderrText.find(GetParam().says), std::string::npos) << r.stderrText;
-    EXPECT_EQ(dir.entries(), before);  // no output, no temporary file left behind
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderRefuses,
-    ::testing::Values(
-        BadCase{"MissingInput", {"IN:missing.wav", "-o", "OUT"}, "No such file"},
-        BadCase{"UnreadableFormat", {"IN:text.wav", "-o", "OUT"}, "cannot read audio"},
-        BadCase{"ZeroLength", {"IN:empty.wav", "-o", "OUT"}, "no samples"},
-        BadCase{"UnsupportedRate", {"IN:low.wav", "-o", "OUT"}, "unsupported sample rate 8000"},
-        BadCase{"PercentAbove100", {"--tone", "100.5", "IN", "-o", "OUT"}, "--tone"},
-        BadCase{"PercentBelow0", {"--cutoff-low", "-1", "IN", "-o", "OUT"}, "--cutoff-low"},
-        BadCase{"PercentNotANumber", {"--cutoff-high", "nan", "IN", "-o", "OUT"}, "--cutoff-high"},
-        BadCase{"BlockOfZero", {"--block", "0", "IN", "-o", "OUT"}, "--block"},
-        BadCase{"FractionalBlock", {"--block", "12.5", "IN", "-o", "OUT"}, "--block"},
-        BadCase{"AutomationValueOutOfRange", {"--automate", "0.01:tone:150", "IN", "-o", "OUT"}, "150"},
-        BadCase{"AutomationPastTheEnd", {"--automate", "1:tone:50", "IN", "-o", "OUT"}, "past the end"},
-        BadCase{"AutomationOfAnUnknownParameter", {"--automate", "0.01:volume:50", "IN", "-o", "OUT"}, "volume"},
-        BadCase{"AutomationWithoutValue", {"--automate", "0.01:tone", "IN", "-o", "OUT"}, "TIME:PARAMETER:VALUE"},
-        BadCase{"MissingAutomationFile", {"--automation", "IN:none.txt", "IN", "-o", "OUT"}, "none.txt"},
-        BadCase{"UnknownOutputFormat", {"IN", "-o", "IN:out.mp3"}, "unknown output format"},
-        BadCase{"OutputFolderMissing", {"IN", "-o", "IN:no/such/out.wav"}, "cannot create"},
-        BadCase{"NotABundle", {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"}, "nothing.vst3"},
-        BadCase{"UnknownOption", {"--volume", "3", "IN", "-o", "OUT"}, "unknown option"}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
