@@ -1,21 +1,11 @@
 #include "render/automation.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-bool parseNumber(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
+#include "common/number.h"
 
 std::string parameterTitleFromName(const std::string& name) {
     std::string title = name;

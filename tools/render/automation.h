@@ -18,8 +18,5 @@ bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::
 // starting with # are skipped.
 bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error);
 
-// A number that fills all of `text`, finite; false otherwise.
-bool parseNumber(const std::string& text, double* value);
-
 // "cutoff-low" -> "Cutoff low": option names map to parameter titles.
 std::string parameterTitleFromName(const std::string& name);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/audio_file.h"
+#include "common/number.h"
 #include "render/demo.h"
 #include "render/render.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/automation.h"
+#include "common/number.h"
 #include "response/response.h"
 
 namespace {
