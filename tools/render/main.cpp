@@ -2,6 +2,7 @@
 // cabinet plug-in, loaded from its bundle as a DAW loads it, and writes the
 // result.  Every failure is one line on stderr and a non-zero exit, and the
 // output file appears only when it is complete.
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,5 +142,13 @@ int main(int argc, char** argv) {
     std::vector<float> rendered;
     if (!renderSignal(o.render, audio.samples, audio.sampleRate, &rendered, &error)) die(error);
     if (!writeMonoAudio(o.output, rendered, audio.sampleRate, &error)) die(error);
+    // The float formats keep peaks above full scale; FLAC holds integers.
+    if ((audioFormatForPath(o.output) & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        std::size_t clipped = 0;
+        for (float v : rendered) clipped += v > 1.0f || v < -1.0f;
+        if (clipped)
+            std::fprintf(stderr, "gs_render: warning: %zu samples beyond full scale were clipped in %s\n", clipped,
+                         o.output.c_str());
+    }
     return 0;
 }
