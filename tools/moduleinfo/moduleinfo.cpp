@@ -164,6 +164,10 @@ int main(int argc, char** argv) {
     FILE* out = std::fopen(temp.c_str(), "wb");
     bool ok = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
     if (out && std::fclose(out) != 0) ok = false;
+#if defined(_WIN32)
+    // The Windows C runtime's rename does not replace an existing file.
+    if (ok) std::remove(argv[2]);
+#endif
     if (!ok || std::rename(temp.c_str(), argv[2]) != 0) {
         std::remove(temp.c_str());
         std::fprintf(stderr, "gs_moduleinfo: cannot write %s\n", argv[2]);
