@@ -1,32 +1,5 @@
 #include "controller/bundle_fixture.h"
 
-namespace {
-
-TestContext* self(FUnknown* f) { return reinterpret_cast<TestContext*>(f); }
-
-tresult contextQueryInterface(FUnknown* f, const char8* iid, void** obj) {
-    if (uidEquals(iid, Steinberg_FUnknown_iid)) {
-        ++self(f)->addRefs;
-        *obj = f;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 contextAddRef(FUnknown* f) { return static_cast<uint32>(++self(f)->addRefs); }
-uint32 contextRelease(FUnknown* f) { return static_cast<uint32>(++self(f)->releases); }
-
-constexpr FUnknownVtbl contextVtbl = {
-    .queryInterface = contextQueryInterface,
-    .addRef = contextAddRef,
-    .release = contextRelease,
-};
-
-}  // namespace
-
-TestContext::TestContext() : iface{&contextVtbl} {}
-
 LoadedModule BundleTest::module;
 std::string BundleTest::loadError;
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/context.h"
 #include "host/loader.h"
 
 inline constexpr ParamID idCutoffLow = 0x2F749FE2;   // 796172258
@@ -13,16 +14,6 @@ inline constexpr ParamID idCutoffHigh = 0x1075B514;  // 276149524
 inline constexpr ParamID idTone = 0x4C2D6AF2;        // 1278044914
 inline constexpr ParamID idUnknown = 0x12345678;
 inline constexpr ParamID parameterIds[] = {idCutoffLow, idCutoffHigh, idTone};
-
-// A host context that counts the references taken on it.
-struct TestContext {
-    FUnknown iface;
-    int addRefs = 0;
-    int releases = 0;
-
-    TestContext();
-    FUnknown* get() { return &iface; }
-};
 
 class BundleTest : public ::testing::Test {
 protected:
@@ -35,7 +26,7 @@ protected:
     static std::string loadError;
 
     IEditController* ctl = nullptr;
-    TestContext context;
+    HostContext context;
 
     // The text getParamStringByValue writes for `id`, up to its zero.
     std::u16string text(ParamID id, ParamValue normalized);

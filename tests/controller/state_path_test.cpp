@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controller/bundle_fixture.h"
+#include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "host/stream.h"
 
@@ -15,7 +16,7 @@ using ProcessorToController = BundleTest;
 struct RunningProcessor {
     IComponent* component = nullptr;
     IAudioProcessor* audio = nullptr;
-    TestContext context;
+    HostContext context;
 
     explicit RunningProcessor(IPluginFactory3* factory) {
         component = createProcessor(factory);
@@ -45,24 +46,7 @@ struct RunningProcessor {
 
     tresult process(IParameterChanges* changes) {
         std::vector<float> in(64, 0.25f), out(64, 0.0f);
-        float* inChannels[] = {in.data()};
-        float* outChannels[] = {out.data()};
-        AudioBusBuffers input{};
-        input.numChannels = 1;
-        input.channelBuffers32 = inChannels;
-        AudioBusBuffers output{};
-        output.numChannels = 1;
-        output.channelBuffers32 = outChannels;
-        ProcessData data{};
-        data.processMode = kRealtime;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = 64;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
-        data.inputParameterChanges = changes;
-        return audio->lpVtbl->process(audio, &data);
+        return processMonoBlock(audio, kRealtime, in.data(), out.data(), 64, changes);
     }
 };
 

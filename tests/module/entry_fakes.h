@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,27 @@ struct EntryFakes {
 };
 
 extern EntryFakes entryFakes;
+
+// One way the first entry (or attach) can fail: the call the fakes refuse,
+// or the module path the loader reports.
+struct EntryFailure {
+    const char* what;
+    bool failLookup;
+    bool failPath;
+    int failAllocation;
+    const char* modulePath;  // null: the usual module path
+};
+
+// Test listings name the case, not its bytes.
+inline void PrintTo(const EntryFailure& c, std::ostream* os) { *os << c.what; }
+
+// Sets the fakes up to fail as `f` says.
+inline void entryFakesFailAs(const EntryFailure& f) {
+    entryFakes.failLookup = f.failLookup;
+    entryFakes.failPath = f.failPath;
+    entryFakes.failAllocation = f.failAllocation;
+    if (f.modulePath) entryFakes.modulePath = f.modulePath;
+}
 
 void* fake_malloc(std::size_t size);
 void fake_free(void* block);

@@ -112,17 +112,6 @@ TEST_F(EntryCode, AnExitWithoutEntryLeavesTheCountAtZero) {
     EXPECT_EQ(refs, 1);
 }
 
-struct EntryFailure {
-    const char* what;
-    bool failLookup;
-    bool failPath;
-    int failAllocation;
-    const char* modulePath;  // null: the usual module path
-};
-
-// Test listings name the case, not its bytes.
-void PrintTo(const EntryFailure& c, std::ostream* os) { *os << c.what; }
-
 // Heap blocks in the order the first entry takes them: the canonical path
 // from realpath, bindir, datadir.
 const EntryFailure entryFailures[] = {
@@ -137,11 +126,7 @@ const EntryFailure entryFailures[] = {
 class EntryFailures : public EntryCode, public ::testing::WithParamInterface<EntryFailure> {};
 
 TEST_P(EntryFailures, FailTheEntryFreeWhatItTookAndLeaveTheCountAtZero) {
-    const EntryFailure& f = GetParam();
-    entryFakes.failLookup = f.failLookup;
-    entryFakes.failPath = f.failPath;
-    entryFakes.failAllocation = f.failAllocation;
-    if (f.modulePath) entryFakes.modulePath = f.modulePath;
+    entryFakesFailAs(GetParam());
 
     EXPECT_FALSE(enter());
     expectNotEntered();

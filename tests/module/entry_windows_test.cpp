@@ -121,20 +121,9 @@ TEST_F(WindowsEntry, APathLongerThanTheFirstBufferIsReadWhole) {
     }
 }
 
-struct AttachFailure {
-    const char* what;
-    bool failLookup;
-    bool failPath;
-    int failAllocation;
-    const char* modulePath;  // null: the usual module path
-};
-
-// Test listings name the case, not its bytes.
-void PrintTo(const AttachFailure& c, std::ostream* os) { *os << c.what; }
-
 // Heap blocks in the order the first attach takes them: the path buffer,
 // bindir, datadir.
-const AttachFailure attachFailures[] = {
+const EntryFailure attachFailures[] = {
     {"module lookup fails", true, false, -1, nullptr},
     {"path query fails", false, true, -1, nullptr},
     {"path buffer runs out of memory", false, false, 0, nullptr},
@@ -144,14 +133,10 @@ const AttachFailure attachFailures[] = {
     {"module file directly below the drive", false, false, -1, "C:\\gs_example_fx_cab.vst3"},
 };
 
-class AttachFailures : public WindowsEntry, public ::testing::WithParamInterface<AttachFailure> {};
+class AttachFailures : public WindowsEntry, public ::testing::WithParamInterface<EntryFailure> {};
 
 TEST_P(AttachFailures, FailTheAttachFreeWhatItTookAndLeaveTheCountAtZero) {
-    const AttachFailure& f = GetParam();
-    entryFakes.failLookup = f.failLookup;
-    entryFakes.failPath = f.failPath;
-    entryFakes.failAllocation = f.failAllocation;
-    if (f.modulePath) entryFakes.modulePath = f.modulePath;
+    entryFakesFailAs(GetParam());
 
     EXPECT_FALSE(attach());
     expectNotEntered();

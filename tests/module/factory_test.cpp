@@ -2,6 +2,7 @@
 // as a host does: identifiers, vendor and class records, createInstance.
 #include <climits>
 
+#include "host/context.h"
 #include "module/blackbox.h"
 
 namespace {
@@ -195,27 +196,11 @@ TEST_F(Factory, AnswersItsOwnInterfacesWithItselfAndCountsNothing) {
     EXPECT_EQ(factory->lpVtbl->countClasses(factory), 2) << "the factory outlives any count";
 }
 
-// A host context that counts every call made on it.
-struct CountingContext {
-    FUnknown iface;
-    int calls;
-};
-CountingContext* contextOf(FUnknown* self) { return reinterpret_cast<CountingContext*>(self); }
-const FUnknownVtbl countingContextVtbl = {
-    .queryInterface = [](FUnknown* self, const char8*, void** obj) -> tresult {
-        ++contextOf(self)->calls;
-        *obj = nullptr;
-        return kNoInterface;
-    },
-    .addRef = [](FUnknown* self) -> uint32 { return static_cast<uint32>(++contextOf(self)->calls); },
-    .release = [](FUnknown* self) -> uint32 { return static_cast<uint32>(++contextOf(self)->calls); },
-};
-
 TEST_F(Factory, SetHostContextIsNotImplementedAndLeavesTheContextAlone) {
-    CountingContext context{{&countingContextVtbl}, 0};
-    EXPECT_EQ(factory->lpVtbl->setHostContext(factory, &context.iface), kNotImplemented);
+    HostContext context;
+    EXPECT_EQ(factory->lpVtbl->setHostContext(factory, context.get()), kNotImplemented);
     EXPECT_EQ(factory->lpVtbl->setHostContext(factory, nullptr), kNotImplemented);
-    EXPECT_EQ(context.calls, 0);
+    EXPECT_EQ(context.calls(), 0);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithD
         EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << "round " << round;
         ASSERT_EQ(loadState(stateBytes(70.0f, 80.0f, 90.0f)), kResultOk);
     }
-    EXPECT_EQ(context.calls, 0) << "the host context is neither counted nor called";
+    EXPECT_EQ(context.calls(), 0) << "the host context is neither counted nor called";
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "host/context.h"
 #include "host/loader.h"
 #include "host/stream.h"
 #include "processor/blocks.h"
-#include "processor/host_context.h"
 
 // Identifiers of the three parameters, in row order.
 inline constexpr ParamID idCutoffLow = 0x2F749FE2;
@@ -21,7 +21,7 @@ class BlackBoxProcessor : public ::testing::Test {
     LoadedModule module;
     IComponent* component = nullptr;
     IAudioProcessor* audio = nullptr;
-    TestContext context;
+    HostContext context;
 
     void SetUp() override;
     void TearDown() override;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "host/context.h"
 #include "host/param_changes.h"
 #include "host/stream.h"
 #include "processor/blocks.h"
-#include "processor/host_context.h"
 #include "processor/processor_ops.h"
 #include "processor/reference_dsp.h"
 
@@ -20,7 +20,7 @@ inline constexpr ParamID idTone = 0x4C2D6AF2;
 class WhiteBoxProcessor : public ::testing::Test {
   protected:
     plugin* p = nullptr;
-    TestContext context;
+    HostContext context;
 
     IComponent* component() { return reinterpret_cast<IComponent*>(&p->vtblIComponent); }
     IAudioProcessor* audio() { return reinterpret_cast<IAudioProcessor*>(&p->vtblIAudioProcessor); }
@@ -43,6 +43,12 @@ class WhiteBoxProcessor : public ::testing::Test {
         TestBlock block(in);
         block.data.inputParameterChanges = changes;
         audio()->lpVtbl->process(audio(), &block.data);
+    }
+    // One block whose changes hold a single point for `id` at its start.
+    void processBlockWithPoint(const std::vector<float>& in, ParamID id, ParamValue normalized) {
+        TestParamChanges changes;
+        changes.add(id, {{0, normalized}});
+        processBlock(in, changes.get());
     }
 
     tresult loadState(float a, float b, float c) {

@@ -38,9 +38,7 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(128);
     holdAsAStateCall(p);
-    TestParamChanges changes;
-    changes.add(idCutoffLow, {{0, 0.8}});
-    processBlock(signal, changes.get());
+    processBlockWithPoint(signal, idCutoffLow, 0.8);
     reference.process(signal);
     EXPECT_EQ(held(), (Values{80.0f, 50.0f, 50.0f}));
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
@@ -63,9 +61,7 @@ TEST_F(WhiteBoxProcessor, SavingTheStateMarksItForReconciliation) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
     ASSERT_TRUE(syncLockTry(p));
-    TestParamChanges changes;
-    changes.add(idTone, {{0, 0.7}});
-    processBlock(signal, changes.get());
+    processBlockWithPoint(signal, idTone, 0.7);
     reference.process(signal);
     syncLockRelease(p);
 
@@ -84,9 +80,7 @@ TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
     holdAsAStateCall(p);
-    TestParamChanges changes;
-    changes.add(idTone, {{0, 0.9}});
-    processBlock(signal, changes.get());
+    processBlockWithPoint(signal, idTone, 0.9);
     reference.process(signal);
     syncLockRelease(p);
 
@@ -106,9 +100,7 @@ TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
 
 TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
     holdAsAStateCall(p);
-    TestParamChanges changes;
-    changes.add(idTone, {{0, 0.25}});
-    processBlock(testSignal(8), changes.get());
+    processBlockWithPoint(testSignal(8), idTone, 0.25);
     syncLockRelease(p);
 
     TestBlock block(0, {1}, {1});

@@ -29,9 +29,7 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
         while (!go)
             std::this_thread::yield();
         for (int i = 0; i < blocks || !stateDone; ++i) {
-            TestParamChanges changes;
-            changes.add(idTone, {{0, (1 + i % 40) / 100.0}});
-            processBlock(signal, changes.get());
+            processBlockWithPoint(signal, idTone, (1 + i % 40) / 100.0);
         }
     });
     // Loads on a thread of their own, so that a save can meet a load too.

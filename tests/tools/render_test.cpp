@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/context.h"
 #include "host/loader.h"
+#include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "tool_files.h"
 
@@ -23,13 +25,6 @@ struct Change {
     double percent;
 };
 
-tresult contextQuery(FUnknown* self, const char8* iid, void** obj) {
-    *obj = uidEquals(iid, Steinberg_FUnknown_iid) ? self : nullptr;
-    return *obj ? kResultOk : kNoInterface;
-}
-uint32 contextCount(FUnknown*) { return 1; }
-constexpr FUnknownVtbl contextVtbl = {contextQuery, contextCount, contextCount};
-
 // The plain sequence of a host rendering a file: set up, activate, then one
 // process call per block with each change at its offset in its block.  The
 // starting values are changes at sample 0.
@@ -42,8 +37,8 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
     void* obj = nullptr;
     component->lpVtbl->queryInterface(component, Steinberg_Vst_IAudioProcessor_iid.bytes, &obj);
     auto* processor = static_cast<IAudioProcessor*>(obj);
-    FUnknown context{&contextVtbl};
-    component->lpVtbl->initialize(component, &context);
+    HostContext context;
+    component->lpVtbl->initialize(component, context.get());
     SpeakerArrangement inArr = kMono, outArr = kMono;
     processor->lpVtbl->setBusArrangements(processor, &inArr, 1, &outArr, 1);
     component->lpVtbl->activateBus(component, kAudio, kInput, 0, 1);
@@ -52,36 +47,16 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
     processor->lpVtbl->setupProcessing(processor, &setup);
     component->lpVtbl->setActive(component, 1);
 
-    std::vector<float> input = in, out(in.size());
+    std::vector<float> out(in.size());
     std::size_t next = 0;
     for (std::size_t start = 0; start < in.size(); start += static_cast<std::size_t>(block)) {
         int32 n = static_cast<int32>(std::min<std::size_t>(block, in.size() - start));
         TestParamChanges params;
         for (; next < changes.size() && changes[next].sample < static_cast<int64>(start) + n; ++next) {
-            TestQueue* queue = nullptr;
-            for (auto& q : params.queues)
-                if (q->id == changes[next].id) queue = q.get();
-            if (!queue) queue = &params.add(changes[next].id, {});
             int32 offset = static_cast<int32>(changes[next].sample - static_cast<int64>(start));
-            if (!queue->points.empty() && queue->points.back().offset == offset) queue->points.pop_back();
-            queue->points.push_back({offset, changes[next].percent / 100.0});
+            params.addPoint(changes[next].id, offset, changes[next].percent / 100.0);
         }
-        float* inPtr[1] = {input.data() + start};
-        float* outPtr[1] = {out.data() + start};
-        AudioBusBuffers inBus{}, outBus{};
-        inBus.numChannels = 1;
-        inBus.channelBuffers32 = inPtr;
-        outBus.numChannels = 1;
-        outBus.channelBuffers32 = outPtr;
-        ProcessData data{};
-        data.processMode = kOffline;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = params.get();
-        processor->lpVtbl->process(processor, &data);
+        processMonoBlock(processor, kOffline, in.data() + start, out.data() + start, n, params.get());
     }
     component->lpVtbl->setActive(component, 0);
     component->lpVtbl->terminate(component);

@@ -2,87 +2,10 @@
 
 #include <cctype>
 
+#include "host/mono_block.h"
+#include "host/stream.h"
+
 namespace {
-
-// The host application object handed to initialize: it answers FUnknown only.
-tresult hostQuery(FUnknown* self, const char8* iid, void** obj) {
-    if (uidEquals(iid, Steinberg_FUnknown_iid)) {
-        *obj = self;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-uint32 hostCount(FUnknown*) { return 1; }
-
-constexpr FUnknownVtbl hostContextVtbl = {.queryInterface = hostQuery, .addRef = hostCount, .release = hostCount};
-FUnknown hostContext{&hostContextVtbl};
-
-// A write-then-read memory stream, enough to carry the processor's state to
-// the controller.
-struct MemoryStream {
-    IBStream iface;
-    std::vector<uint8> bytes;
-    int64 pos = 0;
-};
-
-MemoryStream* streamOf(IBStream* s) { return reinterpret_cast<MemoryStream*>(s); }
-
-tresult streamQuery(IBStream* self, const char8* iid, void** obj) {
-    if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IBStream_iid)) {
-        *obj = self;
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-uint32 streamCount(IBStream*) { return 1; }
-
-tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead) {
-    MemoryStream* s = streamOf(self);
-    int64 left = static_cast<int64>(s->bytes.size()) - s->pos;
-    int32 n = numBytes < 0 ? 0 : static_cast<int32>(left < numBytes ? left : numBytes);
-    for (int32 i = 0; i < n; ++i) static_cast<uint8*>(buffer)[i] = s->bytes[static_cast<std::size_t>(s->pos + i)];
-    s->pos += n;
-    if (numBytesRead) *numBytesRead = n;
-    return kResultOk;
-}
-
-tresult streamWrite(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten) {
-    MemoryStream* s = streamOf(self);
-    if (numBytes < 0) return kInvalidArgument;
-    if (s->bytes.size() < static_cast<std::size_t>(s->pos + numBytes))
-        s->bytes.resize(static_cast<std::size_t>(s->pos + numBytes));
-    for (int32 i = 0; i < numBytes; ++i) s->bytes[static_cast<std::size_t>(s->pos + i)] = static_cast<uint8*>(buffer)[i];
-    s->pos += numBytes;
-    if (numBytesWritten) *numBytesWritten = numBytes;
-    return kResultOk;
-}
-
-tresult streamSeek(IBStream* self, int64 pos, int32 mode, int64* result) {
-    MemoryStream* s = streamOf(self);
-    int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s->pos : static_cast<int64>(s->bytes.size());
-    if (mode < kIBSeekSet || mode > kIBSeekEnd || base + pos < 0) return kInvalidArgument;
-    s->pos = base + pos;
-    if (result) *result = s->pos;
-    return kResultOk;
-}
-
-tresult streamTell(IBStream* self, int64* pos) {
-    if (!pos) return kInvalidArgument;
-    *pos = streamOf(self)->pos;
-    return kResultOk;
-}
-
-constexpr IBStreamVtbl memoryStreamVtbl = {
-    .queryInterface = streamQuery,
-    .addRef = streamCount,
-    .release = streamCount,
-    .read = streamRead,
-    .write = streamWrite,
-    .seek = streamSeek,
-    .tell = streamTell,
-};
 
 std::string utf8FromUtf16(const char16* text, std::size_t capacity) {
     std::string out;
@@ -122,14 +45,14 @@ bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int
     run->controller = createController(run->module.factory);
     if (!run->controller) return fail(run, error, "the factory made no edit controller");
 
-    if (run->component->lpVtbl->initialize(run->component, &hostContext) != kResultOk ||
-        run->controller->lpVtbl->initialize(run->controller, &hostContext) != kResultOk)
+    if (run->component->lpVtbl->initialize(run->component, run->context.get()) != kResultOk ||
+        run->controller->lpVtbl->initialize(run->controller, run->context.get()) != kResultOk)
         return fail(run, error, "the plug-in refused initialize");
 
-    MemoryStream state{{&memoryStreamVtbl}, {}, 0};
-    if (run->component->lpVtbl->getState(run->component, &state.iface) == kResultOk) {
+    TestStream state;
+    if (run->component->lpVtbl->getState(run->component, state.get()) == kResultOk) {
         state.pos = 0;
-        run->controller->lpVtbl->setComponentState(run->controller, &state.iface);
+        run->controller->lpVtbl->setComponentState(run->controller, state.get());
     }
 
     int32 count = run->controller->lpVtbl->getParameterCount(run->controller);
@@ -192,28 +115,11 @@ int pluginRunFindParameter(const PluginRun& run, const std::string& title) {
 void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain) {
     ParamID id = run->parameters[static_cast<std::size_t>(index)].id;
     ParamValue normalized = run->controller->lpVtbl->plainParamToNormalized(run->controller, id, plain);
-    run->changes.add(id, offset, normalized);
+    run->changes.addPoint(id, offset, normalized);
 }
 
 void pluginRunProcess(PluginRun* run, const float* in, float* out, int32 n) {
-    float* inChannels[1] = {const_cast<float*>(in)};
-    float* outChannels[1] = {out};
-    AudioBusBuffers inBus{};
-    inBus.numChannels = 1;
-    inBus.channelBuffers32 = inChannels;
-    AudioBusBuffers outBus{};
-    outBus.numChannels = 1;
-    outBus.channelBuffers32 = outChannels;
-    ProcessData data{};
-    data.processMode = kOffline;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = run->changes.get();
-    run->processor->lpVtbl->process(run->processor, &data);
+    processMonoBlock(run->processor, kOffline, in, out, n, run->changes.get());
     run->changes.clear();
 }
 

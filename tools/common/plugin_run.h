@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "common/host_changes.h"
+#include "host/context.h"
 #include "host/loader.h"
+#include "host/param_changes.h"
 
 struct PluginParameter {
     ParamID id;
@@ -29,7 +30,8 @@ struct PluginRun {
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
     std::vector<PluginParameter> parameters;  // in the controller's order
-    HostChanges changes;                      // for the next block
+    HostContext context;                      // handed to both initialize calls
+    TestParamChanges changes;                 // for the next block
     int32 maxBlock = 0;
     bool active = false;
 };

@@ -1,5 +1,7 @@
-// A host-side IBStream over memory, with knobs for the failures a host's
-// stream can show: failing seeks or tell, short reads and short writes.
+// A host-side IBStream over memory: what a host hands to getState and
+// setState.  The tools carry the processor's state to the controller in it;
+// the tests also turn its knobs for the failures a host's stream can show:
+// failing seeks or tell, short reads and short writes.
 #pragma once
 
 #include <cstdint>

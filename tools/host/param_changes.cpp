@@ -10,6 +10,8 @@ template <class Iface, const Uid& Own> tresult queryInterface(Iface* self, const
     *obj = nullptr;
     return kNoInterface;
 }
+// The objects live on the host's stack or in its records; the plug-in never
+// owns them, so counting is a no-op.
 template <class Iface> uint32 countless(Iface*) { return 1; }
 
 TestQueue* queueOf(IParamValueQueue* q) { return reinterpret_cast<TestQueue*>(q); }
@@ -57,11 +59,19 @@ IParamValueQueue* getParameterData(IParameterChanges* c, int32 index) {
     return q ? q->get() : nullptr;
 }
 
+// Index of the queue for `id`, made at the end if there is none yet.
+std::size_t queueIndexFor(TestParamChanges* t, ParamID id) {
+    for (std::size_t i = 0; i < t->queues.size(); ++i)
+        if (t->queues[i] && t->queues[i]->id == id) return i;
+    t->add(id, {});
+    return t->queues.size() - 1;
+}
+
 IParamValueQueue* addParameterData(IParameterChanges* c, const ParamID* id, int32* index) {
     TestParamChanges* t = changesOf(c);
-    TestQueue& q = t->add(*id, {});
-    if (index) *index = static_cast<int32>(t->queues.size()) - 1;
-    return q.get();
+    std::size_t i = queueIndexFor(t, *id);
+    if (index) *index = static_cast<int32>(i);
+    return t->queues[i]->get();
 }
 
 constexpr IParameterChangesVtbl testChangesVtbl = {
@@ -85,4 +95,15 @@ TestQueue& TestParamChanges::add(ParamID id, std::vector<TestPoint> points) {
     q.id = id;
     q.points = std::move(points);
     return q;
+}
+
+TestQueue& TestParamChanges::queueFor(ParamID id) { return *queues[queueIndexFor(this, id)]; }
+
+void TestParamChanges::addPoint(ParamID id, int32 offset, ParamValue value) {
+    TestQueue& q = queueFor(id);
+    // Two values at one offset: the later one is what the host means.
+    if (!q.points.empty() && q.points.back().offset == offset)
+        q.points.back().value = value;
+    else
+        q.points.push_back({offset, value});
 }

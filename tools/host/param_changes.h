@@ -1,5 +1,7 @@
-// Host-side IParameterChanges and IParamValueQueue over memory: queues with
-// chosen identifiers and points, null queues, and getPoint failures.
+// Host-side IParameterChanges and IParamValueQueue over memory, the changes
+// a host hands in with one block.  The tools fill them a point at a time, as
+// a host does; the tests also build queues with chosen identifiers and
+// points, null queues, false counts and getPoint failures.
 #pragma once
 
 #include <initializer_list>
@@ -37,8 +39,18 @@ struct TestParamChanges {
     TestParamChanges(const TestParamChanges&) = delete;
     TestParamChanges& operator=(const TestParamChanges&) = delete;
 
+    // A new queue for `id`, even if one for `id` is there already.
     TestQueue& add(ParamID id, std::vector<TestPoint> points);
     void addNull() { queues.push_back(nullptr); }
+    // The queue for `id`, made if there is none yet (what addParameterData
+    // answers).
+    TestQueue& queueFor(ParamID id);
+    // A point for `id` at `offset`; points of one parameter must come in
+    // rising offset order, as the queue contract asks.  A second point at the
+    // offset of the last one replaces its value.
+    void addPoint(ParamID id, int32 offset, ParamValue value);
+    void clear() { queues.clear(); }
+    bool empty() const { return queues.empty(); }
     // The count the plug-in is told, whatever the queues hold (0 or negative).
     void reportCount(int32 count) {
         countOverride = count;

@@ -68,6 +68,7 @@ tresult seek(IBStream* s, int64 pos, int32 mode, int64* result) {
 tresult tell(IBStream* s, int64* pos) {
     TestStream* t = self(s);
     if (t->failTell) return kResultFalse;
+    if (!pos) return kInvalidArgument;
     *pos = t->pos;
     return kResultOk;
 }
