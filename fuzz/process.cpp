@@ -203,13 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool enabled = false, healthy = true;
     for (int step = 0; step < 8 && !in.empty(); ++step) {
         uint8 what = in.take<uint8>();
-        if (step == 0 || (what & 7) == 0) {
+        if ((what & 7) == 0) {
             bool inOn = (what & 0x30) != 0x30, outOn = (what & 0xC0) != 0xC0;
             double rate = takeRate(in);
             setActive(a, inOn, outOn, rate);
             setActive(b, inOn, outOn, rate);
             enabled = inOn && outOn;
             healthy = true;  // activation clears the filters' memory
+            continue;
+        }
+        if ((what & 7) == 2) {  // deactivation keeps what the last activation decided
+            for (Side* s : {&a, &b}) FUZZ_CHECK(s->component()->lpVtbl->setActive(s->component(), 0) == kResultOk);
             continue;
         }
         if ((what & 7) == 1) {  // a state from the host thread, between calls

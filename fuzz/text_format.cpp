@@ -2,7 +2,8 @@
 // within the 128 units of the caller's String128 (a heap block of exactly
 // that size), hold only "-", digits and "." before its terminator, and read
 // back, for the plain values a host can produce, to the value it shows
-// (truncated to hundredths, so at most 0.01 towards zero).
+// (truncated to hundredths, so at most 0.01 towards zero).  The value
+// operations get the same identifier and value.
 #include <bit>
 #include <cmath>
 
@@ -65,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(back == 0.0 || std::signbit(back) == std::signbit(plain));
         }
     }
+    // The value operations with the same identifier read nothing outside the
+    // table's rows (a global overflow is caught) and refuse to store for an
+    // identifier that is not in it.
+    c->lpVtbl->normalizedParamToPlain(c, id, normalized);
+    c->lpVtbl->plainParamToNormalized(c, id, normalized);
+    c->lpVtbl->getParamNormalized(c, id);
+    tresult stored = c->lpVtbl->setParamNormalized(c, id, normalized);
+    FUZZ_CHECK(stored == (row ? kResultOk : kResultFalse));
     std::free(text);
     c->lpVtbl->release(c);
     return 0;

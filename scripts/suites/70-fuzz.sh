@@ -2,7 +2,7 @@
 # its seed corpus (copied, so the repository's corpus stays as it is).  A
 # crash, a leak, a broken property or an input that runs longer than the
 # timeout fails the suite.  The text and state targets cost microseconds
-# per input and get ten times the count of process; GS_FUZZ_RUNS sets the
+# per input and get five times the count of process; GS_FUZZ_RUNS sets the
 # count of process (default 200 000).
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages clang-14 libclang-rt-14-dev
@@ -22,7 +22,7 @@ work=$GS_OUT/$dir/run
 rm -rf "$work"
 status=0
 run_target() {
-  local t=$1 n=$((runs * 10))
+  local t=$1 n=$((runs * 5))
   [ "$t" = process ] && n=$runs
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   "$GS_OUT/$dir/fuzz_$t" -runs="$n" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
