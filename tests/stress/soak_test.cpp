@@ -26,6 +26,7 @@ struct AudioRun {
     int64_t samples = 0;
     int64_t calls = 0;
     double longestMicros = 0.0;
+    int32 longestFrames = 0;
     double totalMicros = 0.0;
     bool finite = true;
 };
@@ -51,7 +52,10 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
         std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         if (r != kResultOk) run.finite = false;
         run.finite = run.finite && stressAllFinite(out, frames);
-        run.longestMicros = std::max(run.longestMicros, took.count());
+        if (took.count() > run.longestMicros) {
+            run.longestMicros = took.count();
+            run.longestFrames = frames;
+        }
         run.totalMicros += took.count();
         run.samples += frames;
         ++run.calls;
@@ -60,6 +64,7 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
 }
 
 struct StateRun {
+    double millis = 0.0;
     int torn = 0;
     int failed = 0;
     float tornExample[3] = {};
@@ -68,6 +73,7 @@ struct StateRun {
 // Alternates setState with three equal odd percentages and getState;
 // every saved state must hold three equal whole percentages.
 void saveAndLoad(IComponent* processor, StateRun* run) {
+    auto start = std::chrono::steady_clock::now();
     Lcg rng{7};
     for (int call = 0; call < stateCalls; call += 2) {
         float v = static_cast<float>(2 * rng.in(0, 49) + 1);
@@ -85,6 +91,7 @@ void saveAndLoad(IComponent* processor, StateRun* run) {
             if (run->torn++ == 0) std::memcpy(run->tornExample, got, sizeof got);
         }
     }
+    run->millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
@@ -116,12 +123,15 @@ TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
     EXPECT_EQ(state.failed, 0);
     EXPECT_EQ(state.torn, 0) << "a saved state held " << state.tornExample[0] << ", " << state.tornExample[1] << ", "
                              << state.tornExample[2];
-    std::printf("soak: %lld samples in %lld calls alone, longest call %.1f us, mean %.2f us\n",
-                static_cast<long long>(alone.samples), static_cast<long long>(alone.calls), alone.longestMicros,
-                alone.totalMicros / static_cast<double>(alone.calls));
-    std::printf("soak: %lld samples in %lld calls beside %d state calls, longest call %.1f us, mean %.2f us\n",
-                static_cast<long long>(beside.samples), static_cast<long long>(beside.calls), stateCalls,
-                beside.longestMicros, beside.totalMicros / static_cast<double>(beside.calls));
+    auto report = [](const char* what, const AudioRun& run) {
+        std::printf("soak %s: %lld samples in %lld calls, %.1f ms; longest call %.1f us (%d samples), mean %.2f us\n",
+                    what, static_cast<long long>(run.samples), static_cast<long long>(run.calls),
+                    run.totalMicros / 1000.0, run.longestMicros, run.longestFrames,
+                    run.totalMicros / static_cast<double>(run.calls));
+    };
+    report("alone", alone);
+    report("beside the state thread", beside);
+    std::printf("soak state thread: %d getState/setState calls in %.1f ms\n", stateCalls, state.millis);
     testing::Test::RecordProperty("longest_process_us_alone", std::to_string(alone.longestMicros));
     testing::Test::RecordProperty("longest_process_us_beside_state_thread", std::to_string(beside.longestMicros));
 
