@@ -32,7 +32,7 @@ struct AudioRun {
 };
 
 // Renders at least `samplesPerRun` samples and goes on while `busy` holds.
-// Every 16th block automates all three parameters to one even percentage at
+// Every other block automates all three parameters to one even percentage at
 // offset 0, so that every consistent state holds three equal values.
 AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t seed) {
     static float in[2048], out[2048];
@@ -42,7 +42,7 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
     while (run.samples < samplesPerRun || (busy && busy->load())) {
         int32 frames = rng.in(1, 2048);
         TestParamChanges changes;
-        bool automate = run.calls % 16 == 0;
+        bool automate = run.calls % 2 == 0;
         if (automate) {
             double v = 2 * rng.in(0, 50) * 0.01;
             for (ParamID id : ids) changes.add(id, {{0, v}});
@@ -67,6 +67,7 @@ struct StateRun {
     double millis = 0.0;
     int torn = 0;
     int failed = 0;
+    int automated = 0;  // saved states holding the audio thread's (even) value
     float tornExample[3] = {};
 };
 
@@ -87,6 +88,7 @@ void saveAndLoad(IComponent* processor, StateRun* run) {
         float got[3];
         for (int i = 0; i < 3; ++i) std::memcpy(&got[i], save.bytes.data() + 4 * i, 4);
         bool whole = std::fabs(got[0] - std::round(got[0])) < 1e-4f;
+        if (whole && static_cast<int>(std::round(got[0])) % 2 == 0) ++run->automated;
         if (got[0] != got[1] || got[1] != got[2] || !whole) {
             if (run->torn++ == 0) std::memcpy(run->tornExample, got, sizeof got);
         }
@@ -131,7 +133,8 @@ TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
     };
     report("alone", alone);
     report("beside the state thread", beside);
-    std::printf("soak state thread: %d getState/setState calls in %.1f ms\n", stateCalls, state.millis);
+    std::printf("soak state thread: %d getState/setState calls in %.1f ms; %d saved states held the automation\n",
+                stateCalls, state.millis, state.automated);
     testing::Test::RecordProperty("longest_process_us_alone", std::to_string(alone.longestMicros));
     testing::Test::RecordProperty("longest_process_us_beside_state_thread", std::to_string(beside.longestMicros));
 
