@@ -175,9 +175,10 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     return hasInput ? first : nullptr;
 }
 
+// A rate of 0: no setupProcessing, the processor keeps the rate it has.
 void setActive(Side& s, bool in, bool out, double rate) {
     ProcessSetup setup{kRealtime, kSample32, 8192, rate};
-    s.processor()->lpVtbl->setupProcessing(s.processor(), &setup);
+    if (rate > 0.0) FUZZ_CHECK(s.processor()->lpVtbl->setupProcessing(s.processor(), &setup) == kResultOk);
     s.component()->lpVtbl->activateBus(s.component(), kAudio, kInput, 0, in);
     s.component()->lpVtbl->activateBus(s.component(), kAudio, kOutput, 0, out);
     FUZZ_CHECK(s.component()->lpVtbl->setActive(s.component(), 1) == kResultOk);
@@ -205,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8 what = in.take<uint8>();
         if ((what & 7) == 0) {
             bool inOn = (what & 0x30) != 0x30, outOn = (what & 0xC0) != 0xC0;
-            double rate = takeRate(in);
+            double rate = what & 0x08 ? 0.0 : takeRate(in);
             setActive(a, inOn, outOn, rate);
             setActive(b, inOn, outOn, rate);
             enabled = inOn && outOn;
