@@ -9,6 +9,7 @@
 
 #include "host/param_changes.h"
 #include "host/stream.h"
+#include "host/mono_block.h"
 #include "stress/stress_host.h"
 #if GS_HEAP_HOOK
 #include "stress/heap_hook.h"
@@ -65,7 +66,7 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
             for (int32 i = 0; i < frames; ++i) in[i] = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
             TestParamChanges changes;
             changes.add(ids[rng.in(0, 2)], {{0, rng.in(0, 100) * 0.01}, {frames - 1, rng.in(0, 100) * 0.01}});
-            EXPECT_EQ(stressProcess(life.audio, in, out, frames, changes.get()), kResultOk);
+            EXPECT_EQ(processMonoBlock(life.audio, kRealtime, in, out, frames, changes.get()), kResultOk);
             EXPECT_TRUE(stressAllFinite(out, frames));
             return true;
         }

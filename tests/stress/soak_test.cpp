@@ -14,6 +14,7 @@
 
 #include "host/param_changes.h"
 #include "host/stream.h"
+#include "host/mono_block.h"
 #include "stress/stress_host.h"
 
 namespace {
@@ -48,7 +49,7 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
             for (ParamID id : ids) changes.add(id, {{0, v}});
         }
         auto start = std::chrono::steady_clock::now();
-        tresult r = stressProcess(audio, in, out, frames, automate ? changes.get() : nullptr);
+        tresult r = processMonoBlock(audio, kRealtime, in, out, frames, automate ? changes.get() : nullptr);
         std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         if (r != kResultOk) run.finite = false;
         run.finite = run.finite && stressAllFinite(out, frames);

@@ -20,27 +20,6 @@ IAudioProcessor* stressAudioProcessor(IComponent* p) {
     return static_cast<IAudioProcessor*>(obj);
 }
 
-tresult stressProcess(IAudioProcessor* audio, const float* in, float* out, int32 frames, IParameterChanges* changes) {
-    float* inChannel = const_cast<float*>(in);
-    float* outChannel = out;
-    AudioBusBuffers input{};
-    input.numChannels = 1;
-    input.channelBuffers32 = &inChannel;
-    AudioBusBuffers output{};
-    output.numChannels = 1;
-    output.channelBuffers32 = &outChannel;
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
-    data.inputParameterChanges = changes;
-    return audio->lpVtbl->process(audio, &data);
-}
-
 bool stressAllFinite(const float* samples, int32 frames) {
     for (int32 i = 0; i < frames; ++i)
         if (!std::isfinite(samples[i])) return false;

@@ -25,9 +25,5 @@ bool stressStartProcessor(IComponent* processor);
 // the caller releases), or null.
 IAudioProcessor* stressAudioProcessor(IComponent* processor);
 
-// One mono block of `frames` samples over `in` and `out`, with optional
-// parameter changes.
-tresult stressProcess(IAudioProcessor* audio, const float* in, float* out, int32 frames, IParameterChanges* changes);
-
 // Every sample finite.
 bool stressAllFinite(const float* samples, int32 frames);
