@@ -3,7 +3,9 @@
 # crash, a leak, a broken property or an input that runs longer than the
 # timeout fails the suite.  The text and state targets cost microseconds
 # per input and get five times the count of process; GS_FUZZ_RUNS sets the
-# count of process (default 200 000).
+# count of process (default 200 000).  An input that fails is kept in
+# out/h-hard-fuzz/run/<target>/artifacts/; copied into fuzz/corpus/<target>/
+# it becomes a regression case that the normal suite replays.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages clang-14 libclang-rt-14-dev
 
