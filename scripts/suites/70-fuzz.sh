@@ -1,5 +1,5 @@
 # Each libFuzzer target for a bounded number of executions, starting from
-# its seed corpus (copied, so the repository's corpus stays as it is).  A
+# its seed corpus, which it only reads (new inputs go to the run folder).  A
 # crash, a leak, a broken property or an input that runs longer than the
 # timeout fails the suite.  The text and state targets cost microseconds
 # per input and get five times the count of process; GS_FUZZ_RUNS sets the
