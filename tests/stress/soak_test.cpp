@@ -2,8 +2,9 @@
 // while another thread saves and loads the state a hundred thousand times.
 // Nothing may deadlock, no saved state may mix two loads or a load with
 // the host's automation, and the audio thread never waits: its longest
-// single process call is reported for the run alone and for the run beside
-// the state thread (reported, not judged: a time is no test result).
+// single process call, on the wall clock and on the thread's own clock, is
+// reported for the run alone and for the run beside the state thread
+// (reported, not judged: a time is no test result).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+
+#include <time.h>
 
 #include "host/param_changes.h"
 #include "host/stream.h"
@@ -23,11 +26,20 @@ constexpr int64_t samplesPerRun = 1000000;
 constexpr int stateCalls = 100000;
 constexpr ParamID ids[] = {0x2F749FE2u, 0x1075B514u, 0x4C2D6AF2u};
 
+// This thread's processor time, which a preemption does not add to (the
+// wall clock does): a call that waited by spinning would show here too.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 struct AudioRun {
     int64_t samples = 0;
     int64_t calls = 0;
     double longestMicros = 0.0;
     int32 longestFrames = 0;
+    double longestCpuMicros = 0.0;
     double totalMicros = 0.0;
     bool finite = true;
 };
@@ -48,9 +60,11 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
             double v = 2 * rng.in(0, 50) * 0.01;
             for (ParamID id : ids) changes.add(id, {{0, v}});
         }
+        double cpuStart = threadCpuMicros();
         auto start = std::chrono::steady_clock::now();
         tresult r = processMonoBlock(audio, kRealtime, in, out, frames, automate ? changes.get() : nullptr);
         std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        run.longestCpuMicros = std::max(run.longestCpuMicros, threadCpuMicros() - cpuStart);
         if (r != kResultOk) run.finite = false;
         run.finite = run.finite && stressAllFinite(out, frames);
         if (took.count() > run.longestMicros) {
@@ -127,9 +141,10 @@ TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
     EXPECT_EQ(state.torn, 0) << "a saved state held " << state.tornExample[0] << ", " << state.tornExample[1] << ", "
                              << state.tornExample[2];
     auto report = [](const char* what, const AudioRun& run) {
-        std::printf("soak %s: %lld samples in %lld calls, %.1f ms; longest call %.1f us (%d samples), mean %.2f us\n",
+        std::printf("soak %s: %lld samples in %lld calls, %.1f ms; longest call %.1f us (%d samples), "
+                    "longest on the thread's clock %.1f us, mean %.2f us\n",
                     what, static_cast<long long>(run.samples), static_cast<long long>(run.calls),
-                    run.totalMicros / 1000.0, run.longestMicros, run.longestFrames,
+                    run.totalMicros / 1000.0, run.longestMicros, run.longestFrames, run.longestCpuMicros,
                     run.totalMicros / static_cast<double>(run.calls));
     };
     report("alone", alone);
@@ -138,6 +153,8 @@ TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
                 stateCalls, state.millis, state.automated);
     testing::Test::RecordProperty("longest_process_us_alone", std::to_string(alone.longestMicros));
     testing::Test::RecordProperty("longest_process_us_beside_state_thread", std::to_string(beside.longestMicros));
+    testing::Test::RecordProperty("longest_process_cpu_us_alone", std::to_string(alone.longestCpuMicros));
+    testing::Test::RecordProperty("longest_process_cpu_us_beside_state_thread", std::to_string(beside.longestCpuMicros));
 
     audio->lpVtbl->release(audio);
     EXPECT_EQ(processor->lpVtbl->release(processor), 0u);
