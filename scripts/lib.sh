@@ -57,3 +57,8 @@ gs_configure() {
 gs_build() { cmake --build "$GS_OUT/$1" -j "$GS_JOBS" "${@:2}"; }
 
 gs_ctest() { ctest --test-dir "$GS_OUT/$1" -j "$GS_JOBS" --output-on-failure "${@:2}"; }
+
+# Waits until fewer than GS_JOBS background jobs of this shell are running.
+gs_wait_for_slot() {
+  while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
+}

@@ -2,7 +2,7 @@
 # UndefinedBehaviorSanitizer (LeakSanitizer included): any report fails the
 # test that caused it.
 source "$(dirname "$0")/../lib.sh"
-dir=h-hard-asan
+dir=asan
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_SANITIZE=address -DGS_BENCH=OFF || exit 1
 gs_build "$dir" || exit 1
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1

@@ -5,7 +5,7 @@
 # tests' own, bad input) run with the native CTest suites.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages libsndfile1-dev libfftw3-dev gnuplot-nox
-dir=h-tools
+dir=tools
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 gs_build "$dir" --target gs_render gs_response gs_moduleinfo_json || exit 1
 bundle=$GS_OUT/$dir/gs_example_fx_cab.vst3

@@ -19,7 +19,7 @@
 # plug-in before the export started.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages ardour libsndfile1-dev
-dir=h-tools
+dir=tools
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json || exit 1
 tools=$GS_OUT/$dir/tools

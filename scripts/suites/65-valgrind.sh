@@ -7,7 +7,7 @@
 # native suite.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages valgrind
-dir=h-hard-vg
+dir=valgrind
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=OFF -DGS_TOOLS=OFF || exit 1
 gs_build "$dir" || exit 1
 
@@ -37,7 +37,7 @@ pids=()
 for program in "${programs[@]}"; do
   run "$program" &
   pids+=($!)
-  while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
+  gs_wait_for_slot
 done
 status=0
 for i in "${!programs[@]}"; do

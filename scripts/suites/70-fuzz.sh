@@ -4,12 +4,12 @@
 # timeout fails the suite.  The text and state targets cost microseconds
 # per input and get five times the count of process; GS_FUZZ_RUNS sets the
 # count of process (default 200 000).  An input that fails is kept in
-# out/h-hard-fuzz/run/<target>/artifacts/; copied into fuzz/corpus/<target>/
+# out/fuzz/run/<target>/artifacts/; copied into fuzz/corpus/<target>/
 # it becomes a regression case that the normal suite replays.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages clang-14 libclang-rt-14-dev
 
-dir=h-hard-fuzz
+dir=fuzz
 runs=${GS_FUZZ_RUNS:-200000}
 cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" -G Ninja -DGS_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$GS_OUT/$dir.configure.log" 2>&1 || {
@@ -35,8 +35,7 @@ pids=()
 for t in "${targets[@]}"; do
   run_target "$t" &
   pids+=($!)
-  # at most GS_JOBS targets at a time
-  while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
+  gs_wait_for_slot
 done
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
