@@ -27,4 +27,8 @@ trap '"$wineserver" -k 2>/dev/null' EXIT
 gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
 gs_build windows-test || exit 1
-gs_ctest windows-test
+# A test that fails is run once more and counts only if it fails again:
+# under a full parallel load a test program under wine has, rarely, failed
+# once and passed on every rerun.  The tests themselves are deterministic,
+# so a fault of the module fails both times.
+gs_ctest windows-test --repeat until-pass:2

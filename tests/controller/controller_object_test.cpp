@@ -151,7 +151,7 @@ TEST_F(ControllerObject, SetComponentStateAdoptsAdjustedValuesOrRefusesAll) {
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (ParamID id : parameterIds) ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, 0.7), kResultOk);
-        TestStream stream(c.bytes);
+        MemoryStream stream(c.bytes);
         EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), c.result);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(normalized(ctl, parameterIds[i]), c.expected[i]) << "row " << i;
         EXPECT_EQ(stream.writes, 0);
@@ -161,7 +161,7 @@ TEST_F(ControllerObject, SetComponentStateAdoptsAdjustedValuesOrRefusesAll) {
 // 42.5 / 100 and 30 / 100 in doubles: the values are widened from the state's
 // floats and unmapped, nothing rounds them further.
 TEST_F(ControllerObject, SetComponentStateValuesAreExactWidenedFloats) {
-    TestStream stream(stateBytes(42.5f, 0.1f, 80.0f));
+    MemoryStream stream(stateBytes(42.5f, 0.1f, 80.0f));
     ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), kResultOk);
     EXPECT_EQ(normalized(ctl, idCutoffLow), 0.425);
     EXPECT_EQ(normalized(ctl, idCutoffHigh), static_cast<double>(0.1f) / 100.0);
@@ -171,14 +171,14 @@ TEST_F(ControllerObject, SetComponentStateValuesAreExactWidenedFloats) {
 TEST_F(ControllerObject, SetComponentStateRefusesStreamFailures) {
     ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, idTone, 0.7), kResultOk);
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, nullptr), kResultFalse);
-    TestStream seekEnd(stateBytes(1, 2, 3));
+    MemoryStream seekEnd(stateBytes(1, 2, 3));
     seekEnd.failSeekEnd = true;
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, seekEnd.get()), kResultFalse);
     EXPECT_EQ(seekEnd.reads, 0);
-    TestStream tell(stateBytes(1, 2, 3));
+    MemoryStream tell(stateBytes(1, 2, 3));
     tell.failTell = true;
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, tell.get()), kResultFalse);
-    TestStream shortRead(stateBytes(1, 2, 3));
+    MemoryStream shortRead(stateBytes(1, 2, 3));
     shortRead.readLimit = 5;
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, shortRead.get()), kResultFalse);
     EXPECT_EQ(normalized(ctl, idTone), 0.7);
@@ -186,7 +186,7 @@ TEST_F(ControllerObject, SetComponentStateRefusesStreamFailures) {
 }
 
 TEST_F(ControllerObject, OwnStateIsNotImplementedAndLeavesTheStreamAlone) {
-    TestStream stream(stateBytes(1, 2, 3));
+    MemoryStream stream(stateBytes(1, 2, 3));
     EXPECT_EQ(ctl->lpVtbl->setState(ctl, stream.get()), kNotImplemented);
     EXPECT_EQ(ctl->lpVtbl->getState(ctl, stream.get()), kNotImplemented);
     EXPECT_EQ(stream.reads + stream.writes + stream.seeks, 0);

@@ -53,17 +53,17 @@ struct RunningProcessor {
 TEST_F(ProcessorToController, ToneAutomatedToEightTenthsShowsAsEighty) {
     RunningProcessor processor(module.factory);
     ASSERT_NE(processor.audio, nullptr);
-    TestParamChanges changes;
+    HostParamChanges changes;
     changes.add(idTone, {{0, 0.8}});
     ASSERT_EQ(processor.process(changes.get()), kResultOk);
 
-    TestStream saved;
+    MemoryStream saved;
     ASSERT_EQ(processor.component->lpVtbl->getState(processor.component, saved.get()), kResultOk);
     // 00 00 48 42, 00 00 48 42, 00 00 A0 42: 50, 50, 80
     EXPECT_EQ(saved.bytes, stateBytes(50.0f, 50.0f, 80.0f));
 
     ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
-    TestStream handed(saved.bytes);
+    MemoryStream handed(saved.bytes);
     ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, handed.get()), kResultOk);
     EXPECT_EQ(ctl->lpVtbl->getParamNormalized(ctl, idTone), 0.8);
     EXPECT_EQ(ctl->lpVtbl->getParamNormalized(ctl, idCutoffLow), 0.5);
@@ -75,11 +75,11 @@ TEST_F(ProcessorToController, ToneAutomatedToEightTenthsShowsAsEighty) {
 TEST_F(ProcessorToController, LoadedProcessorStateReachesTheController) {
     RunningProcessor processor(module.factory);
     ASSERT_NE(processor.audio, nullptr);
-    TestStream project(stateBytes(12.5f, 99.0f, 0.0f));
+    MemoryStream project(stateBytes(12.5f, 99.0f, 0.0f));
     ASSERT_EQ(processor.component->lpVtbl->setState(processor.component, project.get()), kResultOk);
-    TestStream saved;
+    MemoryStream saved;
     ASSERT_EQ(processor.component->lpVtbl->getState(processor.component, saved.get()), kResultOk);
-    TestStream handed(saved.bytes);
+    MemoryStream handed(saved.bytes);
     ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, handed.get()), kResultOk);
     EXPECT_EQ(utf8(text(idCutoffLow, ctl->lpVtbl->getParamNormalized(ctl, idCutoffLow))), "12.50");
     EXPECT_EQ(utf8(text(idCutoffHigh, ctl->lpVtbl->getParamNormalized(ctl, idCutoffHigh))), "99.00");

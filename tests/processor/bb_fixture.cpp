@@ -43,12 +43,12 @@ std::vector<float> BlackBoxProcessor::render(const std::vector<float>& in, IPara
 }
 
 std::vector<uint8_t> BlackBoxProcessor::saveState() {
-    TestStream stream;
+    MemoryStream stream;
     if (component->lpVtbl->getState(component, stream.get()) != kResultOk) return {};
     return stream.bytes;
 }
 
 tresult BlackBoxProcessor::loadState(const std::vector<uint8_t>& bytes) {
-    TestStream stream(bytes);
+    MemoryStream stream(bytes);
     return component->lpVtbl->setState(component, stream.get());
 }

@@ -15,7 +15,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 struct QueueSpec {
     ParamID id;
-    std::vector<TestPoint> points;
+    std::vector<HostParamPoint> points;
     int32 failGetPointAt = -1;
 };
 
@@ -79,7 +79,7 @@ class Intake : public BlackBoxProcessor, public ::testing::WithParamInterface<In
 
 TEST_P(Intake, ReachesTheSoundAtTheBlockBoundaries) {
     const IntakeCase& c = GetParam();
-    TestParamChanges changes;
+    HostParamChanges changes;
     changes.addNull();
     for (const QueueSpec& q : c.queues)
         changes.add(q.id, q.points).failGetPointAt = q.failGetPointAt;
@@ -113,7 +113,7 @@ TEST_F(BlackBoxProcessor, NoChangesOrNoQueuesAreNotErrors) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
     for (int32 count : {0, -3}) {
-        TestParamChanges changes;
+        HostParamChanges changes;
         changes.add(idTone, {{0, 0.9}});
         changes.reportCount(count);
         EXPECT_EQ(render(signal, changes.get()), reference.process(signal));

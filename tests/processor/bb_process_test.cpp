@@ -25,7 +25,7 @@ TEST_F(BlackBoxProcessor, AnInactiveBusGivesSilenceAndTheIntakeStillRuns) {
         TearDown();
         SetUp();
         start(48000.0, c.in, c.out);
-        TestParamChanges changes;
+        HostParamChanges changes;
         changes.add(idTone, {{0, 0.8}});                // before the block
         changes.add(idCutoffLow, {{0, 0.1}, {9, 0.3}}); // after it
         TestBlock block(2, {1, 2}, {1, 2});
@@ -69,7 +69,7 @@ TEST_F(BlackBoxProcessor, ActivationClearsTheFiltersAtTheNewRate) {
 TEST_F(BlackBoxProcessor, ZeroOrNegativeSampleCountsWriteNothingAndDoNotAdvance) {
     start();
     for (int32 frames : {0, -5}) {
-        TestParamChanges changes;
+        HostParamChanges changes;
         changes.add(idTone, {{0, 0.25}});
         TestBlock block(8, {1}, {1});
         block.data.numSamples = frames;

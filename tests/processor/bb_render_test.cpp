@@ -33,11 +33,11 @@ TEST_F(BlackBoxProcessor, AutomatedRenderEqualsTheDspDrivenDirectly) {
     for (int b = 0; b < 60; ++b) {
         int32 frames = sizes[b % std::size(sizes)];
         std::vector<float> input = testSignal(static_cast<std::size_t>(frames), 100 + b);
-        TestParamChanges changes;
+        HostParamChanges changes;
         std::vector<std::pair<std::size_t, float>> before, after;
         for (std::size_t row = 0; row < 3; ++row) {
             if (lcg.below(3) == 0) continue;
-            std::vector<TestPoint> points;
+            std::vector<HostParamPoint> points;
             int32 count = 1 + static_cast<int32>(lcg.below(3));
             int32 offset = lcg.below(2) ? 0 : 1 + static_cast<int32>(lcg.below(50));
             for (int32 i = 0; i < count; ++i) {

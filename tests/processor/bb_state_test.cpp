@@ -50,7 +50,7 @@ TEST_F(ProcessorState, NullStreamIsRefusedByBoth) {
 }
 
 TEST_F(ProcessorState, ShortWriteIsAFailure) {
-    TestStream stream;
+    MemoryStream stream;
     stream.writeLimit = 8;
     EXPECT_EQ(component->lpVtbl->getState(component, stream.get()), kResultFalse);
     EXPECT_EQ(stream.bytes.size(), 8u);
@@ -58,7 +58,7 @@ TEST_F(ProcessorState, ShortWriteIsAFailure) {
 }
 
 TEST_F(ProcessorState, WritesOnceFromTheStreamsPosition) {
-    TestStream stream(Bytes{0xEE, 0xEE});
+    MemoryStream stream(Bytes{0xEE, 0xEE});
     stream.pos = 2;
     ASSERT_EQ(component->lpVtbl->getState(component, stream.get()), kResultOk);
     Bytes expected{0xEE, 0xEE};
@@ -78,7 +78,7 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
     for (Case c :
          {Case{"seek to end fails", true, false, false, -1, 0}, Case{"seek to start fails", false, true, false, -1, 0},
           Case{"tell fails", false, false, true, -1, 0}, Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
-        TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
+        MemoryStream stream(stateBytes(1.0f, 2.0f, 3.0f));
         stream.failSeekEnd = c.seekEnd;
         stream.failSeekSet = c.seekSet;
         stream.failTell = c.tell;
@@ -90,7 +90,7 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
 }
 
 TEST_F(ProcessorState, TwelveBytesInOneReadAreAccepted) {
-    TestStream stream(stateBytes(1.0f, 2.0f, 3.0f));
+    MemoryStream stream(stateBytes(1.0f, 2.0f, 3.0f));
     stream.pos = 7; // loading reads the whole stream, wherever it stood
     ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk);
     EXPECT_EQ(stream.reads, 1);

@@ -46,13 +46,13 @@ class WhiteBoxProcessor : public ::testing::Test {
     }
     // One block whose changes hold a single point for `id` at its start.
     void processBlockWithPoint(const std::vector<float>& in, ParamID id, ParamValue normalized) {
-        TestParamChanges changes;
+        HostParamChanges changes;
         changes.add(id, {{0, normalized}});
         processBlock(in, changes.get());
     }
 
     tresult loadState(float a, float b, float c) {
-        TestStream stream(stateBytes(a, b, c));
+        MemoryStream stream(stateBytes(a, b, c));
         return component()->lpVtbl->setState(component(), stream.get());
     }
 

@@ -65,7 +65,7 @@ TEST_F(WhiteBoxProcessor, SavingTheStateMarksItForReconciliation) {
     reference.process(signal);
     syncLockRelease(p);
 
-    TestStream stream;
+    MemoryStream stream;
     ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
     EXPECT_EQ(stream.bytes, stateBytes(50.0f, 50.0f, 50.0f));
     EXPECT_EQ(p->synced, 0);
@@ -116,7 +116,7 @@ TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
     ASSERT_TRUE(syncLockTry(p)); // held without a state call's mark
-    TestParamChanges changes;
+    HostParamChanges changes;
     changes.add(idTone, {{0, 0.8}});
     processBlock(signal, changes.get());
     reference.process(signal);
@@ -134,7 +134,7 @@ TEST_F(WhiteBoxProcessor, UnusablePointsLeaveTheWholeRecordAsItWas) {
     struct Case {
         const char* what;
         ParamID id;
-        TestPoint point;
+        HostParamPoint point;
     };
     double nan = std::numeric_limits<double>::quiet_NaN();
     for (Case c : {Case{"unknown identifier", 0x01020304, {0, 0.9}}, Case{"identifier 0", 0, {0, 0.9}},
@@ -142,7 +142,7 @@ TEST_F(WhiteBoxProcessor, UnusablePointsLeaveTheWholeRecordAsItWas) {
                    Case{"after offset 0", idTone, {3, 0.9}}}) {
         std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(p),
                                           reinterpret_cast<unsigned char*>(p) + sizeof(plugin));
-        TestParamChanges changes;
+        HostParamChanges changes;
         changes.add(c.id, {c.point});
         TestBlock block(0, {1}, {1});
         block.data.inputParameterChanges = changes.get();
@@ -156,7 +156,7 @@ TEST_F(WhiteBoxProcessor, StateRefusedBeforeTheLockDoesNotWaitForIt) {
     ASSERT_TRUE(syncLockTry(p));
     float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(loadState(1.0f, 2.0f, nan), kResultFalse);
-    TestStream eleven(std::vector<uint8_t>(11, 0));
+    MemoryStream eleven(std::vector<uint8_t>(11, 0));
     EXPECT_EQ(component()->lpVtbl->setState(component(), eleven.get()), kResultFalse);
     EXPECT_EQ(component()->lpVtbl->getState(component(), nullptr), kResultFalse);
     syncLockRelease(p);

@@ -64,7 +64,7 @@ TEST_F(WhiteBoxProcessor, ProcessMakesNoHeapCall) {
         std::vector<TestBlock*> blocks;
     } run{audio(), {}};
     std::vector<float> signal = testSignal(256);
-    TestParamChanges changes;
+    HostParamChanges changes;
     changes.add(idTone, {{0, 0.3}, {100, 0.6}});
     changes.add(idCutoffLow, {{10, 0.9}});
     changes.add(0x7777, {{0, 0.1}});

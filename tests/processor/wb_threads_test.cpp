@@ -44,7 +44,7 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
     go = true;
     int impossible = 0;
     for (int j = 0; j < stateCalls / 2; ++j) {
-        TestStream stream;
+        MemoryStream stream;
         EXPECT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
         if (!savedStateIsPossible(stream.bytes)) ++impossible;
     }
@@ -73,7 +73,7 @@ TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
     EXPECT_FALSE(done);
     syncLockRelease(p);
     loader.join();
-    TestStream stream;
+    MemoryStream stream;
     ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
     EXPECT_EQ(stream.bytes, stateBytes(1.0f, 2.0f, 3.0f));
 }

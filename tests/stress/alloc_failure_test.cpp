@@ -121,7 +121,7 @@ protected:
     }
 
     std::vector<uint8_t> processorState() {
-        TestStream out;
+        MemoryStream out;
         EXPECT_EQ(processor->lpVtbl->getState(processor, out.get()), kResultOk);
         return out.bytes;
     }
@@ -139,16 +139,16 @@ protected:
 TEST_F(HeapFailureObjects, SetStateReportsFalseAndKeepsTheValues) {
     const std::vector<uint8_t> defaults = stateBytes(50.0f, 50.0f, 50.0f);
     const std::vector<uint8_t> loaded = stateBytes(10.0f, 20.0f, 30.0f);
-    TestStream stream(loaded);
+    MemoryStream stream(loaded);
     int sites = refuseEachAllocation(
         "setState", 0, [&] { return processor->lpVtbl->setState(processor, stream.get()); },
         [&](tresult r) {
             EXPECT_EQ(r, kResultFalse);
             EXPECT_EQ(processorState(), defaults);
-            TestStream again(loaded);
+            MemoryStream again(loaded);
             EXPECT_EQ(processor->lpVtbl->setState(processor, again.get()), kResultOk);
             EXPECT_EQ(processorState(), loaded);
-            TestStream back(defaults);
+            MemoryStream back(defaults);
             EXPECT_EQ(processor->lpVtbl->setState(processor, back.get()), kResultOk);
         },
         [&](tresult r) {
@@ -159,7 +159,7 @@ TEST_F(HeapFailureObjects, SetStateReportsFalseAndKeepsTheValues) {
 }
 
 TEST_F(HeapFailureObjects, GetStateReportsFalseAndWritesNothing) {
-    TestStream out;
+    MemoryStream out;
     out.bytes.reserve(64);  // the stream itself must not allocate while the heap is armed
     int sites = refuseEachAllocation(
         "getState", 0, [&] { return processor->lpVtbl->getState(processor, out.get()); },
@@ -178,16 +178,16 @@ TEST_F(HeapFailureObjects, GetStateReportsFalseAndWritesNothing) {
 
 TEST_F(HeapFailureObjects, SetComponentStateReportsFalseAndKeepsTheValues) {
     const std::vector<double> defaults = {0.5, 0.5, 0.5};
-    TestStream stream(stateBytes(100.0f, 0.0f, 42.5f));
+    MemoryStream stream(stateBytes(100.0f, 0.0f, 42.5f));
     int sites = refuseEachAllocation(
         "setComponentState", 0, [&] { return controller->lpVtbl->setComponentState(controller, stream.get()); },
         [&](tresult r) {
             EXPECT_EQ(r, kResultFalse);
             EXPECT_EQ(controllerValues(), defaults);
-            TestStream again(stateBytes(100.0f, 0.0f, 42.5f));
+            MemoryStream again(stateBytes(100.0f, 0.0f, 42.5f));
             EXPECT_EQ(controller->lpVtbl->setComponentState(controller, again.get()), kResultOk);
             EXPECT_EQ(controllerValues(), (std::vector<double>{1.0, 0.0, 0.425}));
-            TestStream back(stateBytes(50.0f, 50.0f, 50.0f));
+            MemoryStream back(stateBytes(50.0f, 50.0f, 50.0f));
             EXPECT_EQ(controller->lpVtbl->setComponentState(controller, back.get()), kResultOk);
         },
         [&](tresult r) {

@@ -64,14 +64,14 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
         case 2: {
             int32 frames = rng.in(1, 512);
             for (int32 i = 0; i < frames; ++i) in[i] = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
-            TestParamChanges changes;
+            HostParamChanges changes;
             changes.add(ids[rng.in(0, 2)], {{0, rng.in(0, 100) * 0.01}, {frames - 1, rng.in(0, 100) * 0.01}});
             EXPECT_EQ(processMonoBlock(life.audio, kRealtime, in, out, frames, changes.get()), kResultOk);
             EXPECT_TRUE(stressAllFinite(out, frames));
             return true;
         }
         case 3: {
-            TestStream state;
+            MemoryStream state;
             EXPECT_EQ(p->lpVtbl->getState(p, state.get()), kResultOk);
             lastState = state.bytes;
             return true;
@@ -97,7 +97,7 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
     }
     case 2: {
         if (lastState.empty()) return true;
-        TestStream state(lastState);
+        MemoryStream state(lastState);
         EXPECT_EQ(c->lpVtbl->setComponentState(c, state.get()), kResultOk);
         return true;
     }

@@ -54,7 +54,7 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
     AudioRun run;
     while (run.samples < samplesPerRun || (busy && busy->load())) {
         int32 frames = rng.in(1, 2048);
-        TestParamChanges changes;
+        HostParamChanges changes;
         bool automate = run.calls % 2 == 0;
         if (automate) {
             double v = 2 * rng.in(0, 50) * 0.01;
@@ -93,9 +93,9 @@ void saveAndLoad(IComponent* processor, StateRun* run) {
     Lcg rng{7};
     for (int call = 0; call < stateCalls; call += 2) {
         float v = static_cast<float>(2 * rng.in(0, 49) + 1);
-        TestStream load(stateBytes(v, v, v));
+        MemoryStream load(stateBytes(v, v, v));
         if (processor->lpVtbl->setState(processor, load.get()) != kResultOk) ++run->failed;
-        TestStream save;
+        MemoryStream save;
         if (processor->lpVtbl->getState(processor, save.get()) != kResultOk || save.bytes.size() != 12) {
             ++run->failed;
             continue;

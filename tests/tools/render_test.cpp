@@ -51,7 +51,7 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
     std::size_t next = 0;
     for (std::size_t start = 0; start < in.size(); start += static_cast<std::size_t>(block)) {
         int32 n = static_cast<int32>(std::min<std::size_t>(block, in.size() - start));
-        TestParamChanges params;
+        HostParamChanges params;
         for (; next < changes.size() && changes[next].sample < static_cast<int64>(start) + n; ++next) {
             int32 offset = static_cast<int32>(changes[next].sample - static_cast<int64>(start));
             params.addPoint(changes[next].id, offset, changes[next].percent / 100.0);

@@ -49,7 +49,7 @@ bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int
         run->controller->lpVtbl->initialize(run->controller, run->context.get()) != kResultOk)
         return fail(run, error, "the plug-in refused initialize");
 
-    TestStream state;
+    MemoryStream state;
     if (run->component->lpVtbl->getState(run->component, state.get()) == kResultOk) {
         state.pos = 0;
         run->controller->lpVtbl->setComponentState(run->controller, state.get());

@@ -31,7 +31,7 @@ struct PluginRun {
     IEditController* controller = nullptr;
     std::vector<PluginParameter> parameters;  // in the controller's order
     HostContext context;                      // handed to both initialize calls
-    TestParamChanges changes;                 // for the next block
+    HostParamChanges changes;                 // for the next block
     int32 maxBlock = 0;
     bool active = false;
 };

@@ -14,15 +14,15 @@ template <class Iface, const Uid& Own> tresult queryInterface(Iface* self, const
 // owns them, so counting is a no-op.
 template <class Iface> uint32 countless(Iface*) { return 1; }
 
-TestQueue* queueOf(IParamValueQueue* q) { return reinterpret_cast<TestQueue*>(q); }
-TestParamChanges* changesOf(IParameterChanges* c) { return reinterpret_cast<TestParamChanges*>(c); }
+HostParamQueue* queueOf(IParamValueQueue* q) { return reinterpret_cast<HostParamQueue*>(q); }
+HostParamChanges* changesOf(IParameterChanges* c) { return reinterpret_cast<HostParamChanges*>(c); }
 
 ParamID getParameterId(IParamValueQueue* q) { return queueOf(q)->id; }
 
 int32 getPointCount(IParamValueQueue* q) { return static_cast<int32>(queueOf(q)->points.size()); }
 
 tresult getPoint(IParamValueQueue* q, int32 index, int32* sampleOffset, ParamValue* value) {
-    TestQueue* t = queueOf(q);
+    HostParamQueue* t = queueOf(q);
     ++t->getPointCalls;
     if (index == t->failGetPointAt || index < 0 || index >= static_cast<int32>(t->points.size())) return kResultFalse;
     *sampleOffset = t->points[static_cast<std::size_t>(index)].offset;
@@ -31,7 +31,7 @@ tresult getPoint(IParamValueQueue* q, int32 index, int32* sampleOffset, ParamVal
 }
 
 tresult addPoint(IParamValueQueue* q, int32 sampleOffset, ParamValue value, int32* index) {
-    TestQueue* t = queueOf(q);
+    HostParamQueue* t = queueOf(q);
     t->points.push_back({sampleOffset, value});
     if (index) *index = static_cast<int32>(t->points.size()) - 1;
     return kResultOk;
@@ -48,19 +48,19 @@ constexpr IParamValueQueueVtbl testQueueVtbl = {
 };
 
 int32 getParameterCount(IParameterChanges* c) {
-    TestParamChanges* t = changesOf(c);
+    HostParamChanges* t = changesOf(c);
     return t->useCountOverride ? t->countOverride : static_cast<int32>(t->queues.size());
 }
 
 IParamValueQueue* getParameterData(IParameterChanges* c, int32 index) {
-    TestParamChanges* t = changesOf(c);
+    HostParamChanges* t = changesOf(c);
     if (index < 0 || index >= static_cast<int32>(t->queues.size())) return nullptr;
-    TestQueue* q = t->queues[static_cast<std::size_t>(index)].get();
+    HostParamQueue* q = t->queues[static_cast<std::size_t>(index)].get();
     return q ? q->get() : nullptr;
 }
 
 // Index of the queue for `id`, made at the end if there is none yet.
-std::size_t queueIndexFor(TestParamChanges* t, ParamID id) {
+std::size_t queueIndexFor(HostParamChanges* t, ParamID id) {
     for (std::size_t i = 0; i < t->queues.size(); ++i)
         if (t->queues[i] && t->queues[i]->id == id) return i;
     t->add(id, {});
@@ -68,7 +68,7 @@ std::size_t queueIndexFor(TestParamChanges* t, ParamID id) {
 }
 
 IParamValueQueue* addParameterData(IParameterChanges* c, const ParamID* id, int32* index) {
-    TestParamChanges* t = changesOf(c);
+    HostParamChanges* t = changesOf(c);
     std::size_t i = queueIndexFor(t, *id);
     if (index) *index = static_cast<int32>(i);
     return t->queues[i]->get();
@@ -85,22 +85,22 @@ constexpr IParameterChangesVtbl testChangesVtbl = {
 
 } // namespace
 
-TestQueue::TestQueue() : iface{&testQueueVtbl} {}
+HostParamQueue::HostParamQueue() : iface{&testQueueVtbl} {}
 
-TestParamChanges::TestParamChanges() : iface{&testChangesVtbl} {}
+HostParamChanges::HostParamChanges() : iface{&testChangesVtbl} {}
 
-TestQueue& TestParamChanges::add(ParamID id, std::vector<TestPoint> points) {
-    queues.push_back(std::make_unique<TestQueue>());
-    TestQueue& q = *queues.back();
+HostParamQueue& HostParamChanges::add(ParamID id, std::vector<HostParamPoint> points) {
+    queues.push_back(std::make_unique<HostParamQueue>());
+    HostParamQueue& q = *queues.back();
     q.id = id;
     q.points = std::move(points);
     return q;
 }
 
-TestQueue& TestParamChanges::queueFor(ParamID id) { return *queues[queueIndexFor(this, id)]; }
+HostParamQueue& HostParamChanges::queueFor(ParamID id) { return *queues[queueIndexFor(this, id)]; }
 
-void TestParamChanges::addPoint(ParamID id, int32 offset, ParamValue value) {
-    TestQueue& q = queueFor(id);
+void HostParamChanges::addPoint(ParamID id, int32 offset, ParamValue value) {
+    HostParamQueue& q = queueFor(id);
     // Two values at one offset: the later one is what the host means.
     if (!q.points.empty() && q.points.back().offset == offset)
         q.points.back().value = value;

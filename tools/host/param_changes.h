@@ -10,41 +10,41 @@
 
 #include "module/vst3_abi.h"
 
-struct TestPoint {
+struct HostParamPoint {
     int32 offset;
     ParamValue value;
 };
 
-struct TestQueue {
+struct HostParamQueue {
     IParamValueQueue iface; // first member: &iface is what the plug-in receives
     ParamID id = 0;
-    std::vector<TestPoint> points;
+    std::vector<HostParamPoint> points;
     int32 failGetPointAt = -1; // getPoint of this index returns kResultFalse
     int getPointCalls = 0;
 
-    TestQueue();
-    TestQueue(const TestQueue&) = delete;
-    TestQueue& operator=(const TestQueue&) = delete;
+    HostParamQueue();
+    HostParamQueue(const HostParamQueue&) = delete;
+    HostParamQueue& operator=(const HostParamQueue&) = delete;
 
     IParamValueQueue* get() { return &iface; }
 };
 
-struct TestParamChanges {
+struct HostParamChanges {
     IParameterChanges iface;
-    std::vector<std::unique_ptr<TestQueue>> queues; // a null entry is handed out as a null queue
+    std::vector<std::unique_ptr<HostParamQueue>> queues; // a null entry is handed out as a null queue
     int32 countOverride = 0;                        // reported instead of the size when non-zero
     bool useCountOverride = false;
 
-    TestParamChanges();
-    TestParamChanges(const TestParamChanges&) = delete;
-    TestParamChanges& operator=(const TestParamChanges&) = delete;
+    HostParamChanges();
+    HostParamChanges(const HostParamChanges&) = delete;
+    HostParamChanges& operator=(const HostParamChanges&) = delete;
 
     // A new queue for `id`, even if one for `id` is there already.
-    TestQueue& add(ParamID id, std::vector<TestPoint> points);
+    HostParamQueue& add(ParamID id, std::vector<HostParamPoint> points);
     void addNull() { queues.push_back(nullptr); }
     // The queue for `id`, made if there is none yet (what addParameterData
     // answers).
-    TestQueue& queueFor(ParamID id);
+    HostParamQueue& queueFor(ParamID id);
     // A point for `id` at `offset`; points of one parameter must come in
     // rising offset order, as the queue contract asks.  A second point at the
     // offset of the last one replaces its value.

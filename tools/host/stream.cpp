@@ -6,7 +6,7 @@
 
 namespace {
 
-TestStream* self(IBStream* s) { return reinterpret_cast<TestStream*>(s); }
+MemoryStream* self(IBStream* s) { return reinterpret_cast<MemoryStream*>(s); }
 
 tresult queryInterface(IBStream* s, const char8* iid, void** obj) {
     if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IBStream_iid)) {
@@ -21,7 +21,7 @@ uint32 addRef(IBStream*) { return 1; }
 uint32 release(IBStream*) { return 1; }
 
 tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRead) {
-    TestStream* t = self(s);
+    MemoryStream* t = self(s);
     ++t->reads;
     int64 available = static_cast<int64>(t->bytes.size()) - t->pos;
     int64 n = std::clamp<int64>(numBytes, 0, std::max<int64>(available, 0));
@@ -33,7 +33,7 @@ tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRead) {
 }
 
 tresult write(IBStream* s, void* buffer, int32 numBytes, int32* numBytesWritten) {
-    TestStream* t = self(s);
+    MemoryStream* t = self(s);
     ++t->writes;
     int64 n = std::max<int32>(numBytes, 0);
     if (t->writeLimit >= 0) n = std::min<int64>(n, t->writeLimit - static_cast<int64>(t->bytes.size()));
@@ -46,7 +46,7 @@ tresult write(IBStream* s, void* buffer, int32 numBytes, int32* numBytesWritten)
 }
 
 tresult seek(IBStream* s, int64 pos, int32 mode, int64* result) {
-    TestStream* t = self(s);
+    MemoryStream* t = self(s);
     ++t->seeks;
     int64 base = 0;
     if (mode == kIBSeekEnd) {
@@ -66,7 +66,7 @@ tresult seek(IBStream* s, int64 pos, int32 mode, int64* result) {
 }
 
 tresult tell(IBStream* s, int64* pos) {
-    TestStream* t = self(s);
+    MemoryStream* t = self(s);
     if (t->failTell) return kResultFalse;
     if (!pos) return kInvalidArgument;
     *pos = t->pos;
@@ -85,9 +85,9 @@ constexpr IBStreamVtbl testStreamVtbl = {
 
 }  // namespace
 
-TestStream::TestStream() : iface{&testStreamVtbl} {}
+MemoryStream::MemoryStream() : iface{&testStreamVtbl} {}
 
-TestStream::TestStream(std::vector<uint8_t> content) : iface{&testStreamVtbl}, bytes(std::move(content)) {}
+MemoryStream::MemoryStream(std::vector<uint8_t> content) : iface{&testStreamVtbl}, bytes(std::move(content)) {}
 
 std::vector<uint8_t> stateBytes(float a, float b, float c) {
     std::vector<uint8_t> out;

@@ -9,7 +9,7 @@
 
 #include "module/vst3_abi.h"
 
-struct TestStream {
+struct MemoryStream {
     IBStream iface;  // first member: &iface is what the plug-in receives
     std::vector<uint8_t> bytes;
     int64 pos = 0;
@@ -24,10 +24,10 @@ struct TestStream {
     int writes = 0;
     int seeks = 0;
 
-    TestStream();
-    explicit TestStream(std::vector<uint8_t> content);
-    TestStream(const TestStream&) = delete;
-    TestStream& operator=(const TestStream&) = delete;
+    MemoryStream();
+    explicit MemoryStream(std::vector<uint8_t> content);
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
 
     IBStream* get() { return &iface; }
 };
