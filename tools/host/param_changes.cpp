@@ -37,7 +37,7 @@ tresult addPoint(IParamValueQueue* q, int32 sampleOffset, ParamValue value, int3
     return kResultOk;
 }
 
-constexpr IParamValueQueueVtbl testQueueVtbl = {
+constexpr IParamValueQueueVtbl hostQueueVtbl = {
     .queryInterface = queryInterface<IParamValueQueue, Steinberg_Vst_IParamValueQueue_iid>,
     .addRef = countless<IParamValueQueue>,
     .release = countless<IParamValueQueue>,
@@ -74,7 +74,7 @@ IParamValueQueue* addParameterData(IParameterChanges* c, const ParamID* id, int3
     return t->queues[i]->get();
 }
 
-constexpr IParameterChangesVtbl testChangesVtbl = {
+constexpr IParameterChangesVtbl hostChangesVtbl = {
     .queryInterface = queryInterface<IParameterChanges, Steinberg_Vst_IParameterChanges_iid>,
     .addRef = countless<IParameterChanges>,
     .release = countless<IParameterChanges>,
@@ -85,9 +85,9 @@ constexpr IParameterChangesVtbl testChangesVtbl = {
 
 } // namespace
 
-HostParamQueue::HostParamQueue() : iface{&testQueueVtbl} {}
+HostParamQueue::HostParamQueue() : iface{&hostQueueVtbl} {}
 
-HostParamChanges::HostParamChanges() : iface{&testChangesVtbl} {}
+HostParamChanges::HostParamChanges() : iface{&hostChangesVtbl} {}
 
 HostParamQueue& HostParamChanges::add(ParamID id, std::vector<HostParamPoint> points) {
     queues.push_back(std::make_unique<HostParamQueue>());

@@ -73,7 +73,7 @@ tresult tell(IBStream* s, int64* pos) {
     return kResultOk;
 }
 
-constexpr IBStreamVtbl testStreamVtbl = {
+constexpr IBStreamVtbl memoryStreamVtbl = {
     .queryInterface = queryInterface,
     .addRef = addRef,
     .release = release,
@@ -85,9 +85,9 @@ constexpr IBStreamVtbl testStreamVtbl = {
 
 }  // namespace
 
-MemoryStream::MemoryStream() : iface{&testStreamVtbl} {}
+MemoryStream::MemoryStream() : iface{&memoryStreamVtbl} {}
 
-MemoryStream::MemoryStream(std::vector<uint8_t> content) : iface{&testStreamVtbl}, bytes(std::move(content)) {}
+MemoryStream::MemoryStream(std::vector<uint8_t> content) : iface{&memoryStreamVtbl}, bytes(std::move(content)) {}
 
 std::vector<uint8_t> stateBytes(float a, float b, float c) {
     std::vector<uint8_t> out;
