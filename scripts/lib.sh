@@ -44,11 +44,14 @@ gs_need_packages() {
   fi
 }
 
+# Ninja where it is installed, CMake's default generator otherwise.
+gs_generator() { if command -v ninja >/dev/null; then echo "-G Ninja"; fi; }
+
 # gs_configure DIR [cmake args...]: configure a build tree under $GS_OUT.
 gs_configure() {
   local dir=$1
   shift
-  cmake -S "$GS_ROOT" -B "$GS_OUT/$dir" -G Ninja -DGS_WERROR=ON "$@" >"$GS_OUT/$dir.configure.log" 2>&1 || {
+  cmake -S "$GS_ROOT" -B "$GS_OUT/$dir" $(gs_generator) -DGS_WERROR=ON "$@" >"$GS_OUT/$dir.configure.log" 2>&1 || {
     cat "$GS_OUT/$dir.configure.log"
     return 1
   }

@@ -11,7 +11,7 @@ gs_need_packages clang-14 libclang-rt-14-dev
 
 dir=fuzz
 runs=${GS_FUZZ_RUNS:-200000}
-cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" -G Ninja -DGS_WERROR=ON \
+cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" $(gs_generator) -DGS_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$GS_OUT/$dir.configure.log" 2>&1 || {
   cat "$GS_OUT/$dir.configure.log"
   exit 1
