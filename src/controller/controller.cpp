@@ -7,13 +7,6 @@
 #include "controller/value_text.h"
 #include "params/state.h"
 
-const InterfaceEntry controllerInterfaces[4] = {
-    {&Steinberg_FUnknown_iid, 0},
-    {&Steinberg_IPluginBase_iid, 0},
-    {&Steinberg_Vst_IEditController_iid, 0},
-    {&Steinberg_Vst_IMidiMapping_iid, 1},
-};
-
 namespace {
 
 tresult controllerQueryInterface(controller* c, const char8* iid, void** obj) {

@@ -15,7 +15,12 @@ struct controller {
 };
 
 // What queryInterface accepts, in the order it tests.
-extern const InterfaceEntry controllerInterfaces[4];
+inline constexpr InterfaceEntry controllerInterfaces[4] = {
+    {&Steinberg_FUnknown_iid, 0},
+    {&Steinberg_IPluginBase_iid, 0},
+    {&Steinberg_Vst_IEditController_iid, 0},
+    {&Steinberg_Vst_IMidiMapping_iid, 1},
+};
 
 // A new record with one reference and defined contents, or null when the
 // heap has nothing to give.

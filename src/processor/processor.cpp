@@ -5,14 +5,6 @@
 
 #include "processor_ops.h"
 
-const InterfaceEntry pluginInterfaces[5] = {
-    {&Steinberg_FUnknown_iid, 0},
-    {&Steinberg_IPluginBase_iid, 0},
-    {&Steinberg_Vst_IComponent_iid, 0},
-    {&Steinberg_Vst_IAudioProcessor_iid, 1},
-    {&Steinberg_Vst_IProcessContextRequirements_iid, 2},
-};
-
 tresult pluginQueryInterface(plugin* p, const char8* iid, void** obj) {
     return queryRecord(p, pluginInterfaces, iid, obj);
 }

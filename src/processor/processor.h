@@ -26,8 +26,15 @@ struct plugin {
     uint8 outputActive;
 };
 
-// What queryInterface accepts, in the order it tests.
-extern const InterfaceEntry pluginInterfaces[5];
+// What queryInterface accepts, in the order it tests; createInstance picks
+// the interface it hands back from the same table.
+inline constexpr InterfaceEntry pluginInterfaces[5] = {
+    {&Steinberg_FUnknown_iid, 0},
+    {&Steinberg_IPluginBase_iid, 0},
+    {&Steinberg_Vst_IComponent_iid, 0},
+    {&Steinberg_Vst_IAudioProcessor_iid, 1},
+    {&Steinberg_Vst_IProcessContextRequirements_iid, 2},
+};
 
 // A new record with one reference and defined contents, or null when the
 // heap has nothing to give.

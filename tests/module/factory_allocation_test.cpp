@@ -9,22 +9,6 @@
 
 extern "C" IPluginFactory3* GetPluginFactory();
 
-// The processor's and the controller's query tables, as their rooms define
-// them; createInstance picks the interface it hands back from these.
-const InterfaceEntry pluginInterfaces[5] = {
-    {&Steinberg_FUnknown_iid, 0},
-    {&Steinberg_IPluginBase_iid, 0},
-    {&Steinberg_Vst_IComponent_iid, 0},
-    {&Steinberg_Vst_IAudioProcessor_iid, 1},
-    {&Steinberg_Vst_IProcessContextRequirements_iid, 2},
-};
-const InterfaceEntry controllerInterfaces[4] = {
-    {&Steinberg_FUnknown_iid, 0},
-    {&Steinberg_IPluginBase_iid, 0},
-    {&Steinberg_Vst_IEditController_iid, 0},
-    {&Steinberg_Vst_IMidiMapping_iid, 1},
-};
-
 namespace {
 
 struct Heap {
