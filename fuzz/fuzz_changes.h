@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "fuzz_input.h"
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 #include "params/params.h"
 
 struct FuzzQueue {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "fuzz_input.h"
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct FuzzStream {
     IBStream iface;  // first member: &iface is what the module receives

@@ -2,7 +2,7 @@
 // reference count.
 #pragma once
 
-#include "module/funknown.h"
+#include "abi/funknown.h"
 #include "params/params.h"
 
 struct controller {

@@ -2,7 +2,7 @@
 // and typed text back to a number.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 // Hosts on Linux and macOS may call the parser by name; on Windows it stays
 // inside the module.

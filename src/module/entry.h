@@ -2,7 +2,7 @@
 // count of entries and the two directories the first entry finds.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 #if defined(_WIN32)
 #define GS_EXPORT  // exports come from the .def file

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 inline constexpr std::size_t parameterCount = 3;
 

@@ -2,7 +2,7 @@
 // order, no header.  Shared by the processor and the controller.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 inline constexpr int64 stateSize = 12;
 

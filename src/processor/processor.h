@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dsp/plugin_dsp.h"
-#include "module/funknown.h"
+#include "abi/funknown.h"
 #include "params/params.h"
 
 struct plugin {

@@ -3,7 +3,7 @@
 // it ever reports edits.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct TestHandler {
     IComponentHandler iface;  // first member: &iface is what the plug-in receives

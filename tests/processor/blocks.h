@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct TestBlock {
     std::vector<std::vector<float>> inputs;  // one buffer per input channel, all buses in order

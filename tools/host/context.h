@@ -3,7 +3,7 @@
 // a plug-in takes references on it or calls it at all.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct HostContext {
     FUnknown iface;  // first member: &iface is what the plug-in receives

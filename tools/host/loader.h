@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct LoadedModule {
     void* handle = nullptr;              // dlopen handle or HMODULE

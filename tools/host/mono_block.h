@@ -2,7 +2,7 @@
 // bus and one output bus of one channel each, 32-bit samples.
 #pragma once
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 // process over `frames` samples of `in` into `out` (which may be the same
 // buffer) in `processMode` (kRealtime, kOffline), with the block's parameter

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct HostParamPoint {
     int32 offset;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/vst3_abi.h"
+#include "abi/vst3_abi.h"
 
 struct MemoryStream {
     IBStream iface;  // first member: &iface is what the plug-in receives
