@@ -1,7 +1,6 @@
 // Activation and the audio callback: intake for the block start, the whole
 // block through the DSP instance (or silence), intake for the block end.
-#include <xmmintrin.h>
-
+#include "dsp/fp_mode.h"
 #include "processor_ops.h"
 
 tresult pluginSetActive(IComponent* self, TBool state) {
@@ -14,15 +13,6 @@ tresult pluginSetActive(IComponent* self, TBool state) {
 }
 
 namespace {
-
-constexpr uint32 mxcsrFlushToZero = 0x8000;      // bit 15
-constexpr uint32 mxcsrDenormalsAreZero = 0x0040; // bit 6
-
-// One read-modify-write of one bit, leaving every other bit as it is now.
-void mxcsrSetBit(uint32 mask, bool on) {
-    uint32 csr = _mm_getcsr();
-    _mm_setcsr(on ? csr | mask : csr & ~mask);
-}
 
 void silenceOutputs(const ProcessData* data, int32 numSamples) {
     if (numSamples <= 0) return;
@@ -48,9 +38,7 @@ float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
 
 tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     plugin* p = pluginFromAudioProcessor(self);
-    uint32 entry = _mm_getcsr();
-    mxcsrSetBit(mxcsrFlushToZero, true);
-    mxcsrSetBit(mxcsrDenormalsAreZero, true);
+    fpModeSaved entry = fpModeEnterFlushToZero();
 
     processParams(p, data, 1);
 
@@ -74,7 +62,6 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
 
     processParams(p, data, 0);
 
-    mxcsrSetBit(mxcsrFlushToZero, entry & mxcsrFlushToZero);
-    mxcsrSetBit(mxcsrDenormalsAreZero, entry & mxcsrDenormalsAreZero);
+    fpModeLeave(entry);
     return kResultOk;
 }
