@@ -1,6 +1,8 @@
 #include "tool_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +20,14 @@ ScratchDir::ScratchDir() {
 }
 
 ScratchDir::~ScratchDir() {
-    for (const std::string& name : entries()) unlink(file(name).c_str());
-    rmdir(path.c_str());
+    if (path.empty()) return;
+    auto removeOne = [](const char* entry, const struct stat*, int, FTW*) { return remove(entry); };
+    nftw(path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::vector<std::string> ScratchDir::entries() const {
+std::vector<std::string> ScratchDir::entries() const { return folderEntries(path); }
+
+std::vector<std::string> folderEntries(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* d = opendir(path.c_str())) {
         while (dirent* e = readdir(d))
@@ -77,4 +82,37 @@ ToolResult runRender(const std::vector<std::string>& args) {
     std::stringstream text;
     text << in.rdbuf();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, text.str()};
+}
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& path) {
+    ScratchDir logs;
+    std::string out = logs.file("stdout"), err = logs.file("stderr");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        if (!path.empty()) setenv("PATH", path.c_str(), 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, "", "fork or wait failed"};
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {code, fileText(out), fileText(err)};
 }

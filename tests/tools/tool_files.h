@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// A fresh, empty folder, removed with everything in it at destruction.
+// A fresh, empty folder, removed with everything in it (subfolders too) at
+// destruction.
 struct ScratchDir {
     std::string path;
     ScratchDir();
@@ -16,6 +17,9 @@ struct ScratchDir {
     // Names of the entries in the folder, sorted.
     std::vector<std::string> entries() const;
 };
+
+// Names of the entries in the folder `path`, sorted; empty if unreadable.
+std::vector<std::string> folderEntries(const std::string& path);
 
 // Writes interleaved `samples` with `channels` channels in libsndfile
 // `format` (SF_FORMAT_...); true on success.
@@ -35,3 +39,14 @@ struct ToolResult {
 // Runs gs_render with `args` (no shell quoting needed: the arguments hold no
 // spaces or quotes), stdout discarded, stderr captured.
 ToolResult runRender(const std::vector<std::string>& args);
+
+struct ProgramResult {
+    int exitCode;  // 128 + the signal's number if a signal ended it
+    std::string stdoutText;
+    std::string stderrText;
+};
+
+// Runs `program` with `args` as they stand (no shell), in the folder `cwd`,
+// with `path` as its PATH if that is not empty; both outputs captured.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& path = "");

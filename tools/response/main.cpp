@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
             bundle = value();
         } else if (arg == "-o" || arg == "--output") {
             output = value();
+            if (output.empty()) die("-o wants a file name", 2);
         } else if (arg == "--rate") {
             std::string text = value();
             if (!parseNumber(text, &rate) || rate < 22050 || rate > 384000)
@@ -51,6 +52,12 @@ int main(int argc, char** argv) {
             die("unknown argument " + arg + " (see --help)", 2);
         }
     }
+
+    // The destination and gnuplot first: nothing is measured for a picture
+    // that cannot be drawn or written.
+    PlotOutput plot;
+    std::string error;
+    if (!plotOpen(&plot, output, &error)) die(error);
 
     // The impulse response has died away long before 2^16 samples at any
     // rate here; the FFT then resolves below 6 Hz.
@@ -63,8 +70,10 @@ int main(int argc, char** argv) {
             double values[3] = {50, 50, 50};
             values[control] = percent;
             std::vector<float> impulse;
-            std::string error;
-            if (!measureImpulse(bundle, rate, length, {values[0], values[1], values[2]}, &impulse, &error)) die(error);
+            if (!measureImpulse(bundle, rate, length, {values[0], values[1], values[2]}, &impulse, &error)) {
+                plotAbandon(&plot);
+                die(error);
+            }
             ResponseCurve curve = magnitudeCurve(impulse, rate, 20.0, 20000.0 < rate / 2 ? 20000.0 : rate / 2, 600);
             char label[64];
             std::snprintf(label, sizeof label, "%s %g %%", controls[control], percent);
@@ -73,7 +82,8 @@ int main(int argc, char** argv) {
         }
         panels.push_back(panel);
     }
-    std::string error;
-    if (!plotResponses(output, "Grindstave cab simulator example: magnitude response", panels, &error)) die(error);
+    char title[128];
+    std::snprintf(title, sizeof title, "Grindstave cab simulator example: magnitude response at %.10g Hz", rate);
+    if (!plotResponses(&plot, title, panels, &error)) die(error);
     return 0;
 }

@@ -1,79 +1,22 @@
-#include <fftw3.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 
-#include "common/plugin_run.h"
 #include "response/response.h"
 
-bool measureImpulse(const std::string& bundle, double sampleRate, int length, const ResponseSetting& setting,
-                    std::vector<float>* impulse, std::string* error) {
-    constexpr int block = 4096;
-    PluginRun run;
-    if (!pluginRunOpen(&run, bundle.c_str(), sampleRate, block, error)) {
-        *error = bundle + ": " + *error;
-        return false;
-    }
-    const struct {
-        const char* title;
-        double percent;
-    } values[] = {{"Cutoff low", setting.cutoffLow}, {"Cutoff high", setting.cutoffHigh}, {"Tone", setting.tone}};
-    for (const auto& v : values) {
-        int index = pluginRunFindParameter(run, v.title);
-        if (index < 0) {
-            *error = std::string("the plug-in has no parameter \"") + v.title + "\"";
-            pluginRunClose(&run);
-            return false;
-        }
-        pluginRunQueue(&run, index, 0, v.percent);
-    }
-    // A call without samples carries the values; the restart then makes the
-    // plug-in start from them instead of gliding towards them.
-    pluginRunProcess(&run, nullptr, nullptr, 0);
-    pluginRunRestart(&run);
+extern char** environ;
 
-    std::vector<float> in(static_cast<std::size_t>(length), 0.0f);
-    in[0] = 1.0f;
-    impulse->assign(in.size(), 0.0f);
-    for (int start = 0; start < length; start += block) {
-        int n = length - start < block ? length - start : block;
-        pluginRunProcess(&run, in.data() + start, impulse->data() + start, n);
-    }
-    pluginRunClose(&run);
-    return true;
-}
+namespace {
 
-ResponseCurve magnitudeCurve(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz,
-                             int points) {
-    int n = static_cast<int>(impulse.size());
-    std::vector<double> time(impulse.begin(), impulse.end());
-    fftw_complex* spectrum = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, time.data(), spectrum, FFTW_ESTIMATE);
-    fftw_execute(plan);
+std::string reason(const std::string& path, const char* what) { return path + ": " + what + ": " + std::strerror(errno); }
 
-    ResponseCurve curve;
-    double ratio = std::pow(highHz / lowHz, 1.0 / (points - 1));
-    for (int i = 0; i < points; ++i) {
-        double hz = lowHz * std::pow(ratio, i);
-        int bin = static_cast<int>(std::lround(hz * n / sampleRate));
-        if (bin < 1 || bin > n / 2) continue;
-        double magnitude = std::hypot(spectrum[bin][0], spectrum[bin][1]);
-        curve.hertz.push_back(bin * sampleRate / n);
-        curve.decibels.push_back(20.0 * std::log10(magnitude > 1e-12 ? magnitude : 1e-12));
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(spectrum);
-    return curve;
-}
-
-bool plotResponses(const std::string& png, const std::string& title, const std::vector<ResponsePanel>& panels,
-                   std::string* error) {
-    FILE* gp = popen("gnuplot", "w");
-    if (!gp) {
-        *error = "cannot start gnuplot";
-        return false;
-    }
+void writeScript(FILE* gp, const std::string& title, const std::vector<ResponsePanel>& panels) {
     int block = 0;
     for (const ResponsePanel& panel : panels)
         for (const ResponseCurve& curve : panel.curves) {
@@ -82,8 +25,8 @@ bool plotResponses(const std::string& png, const std::string& title, const std::
                 std::fprintf(gp, "%.3f %.4f\n", curve.hertz[i], curve.decibels[i]);
             std::fprintf(gp, "EOD\n");
         }
+    // No `set output`: the picture goes to gnuplot's standard output.
     std::fprintf(gp, "set terminal pngcairo size %d,560 font 'Sans,10'\n", 520 * static_cast<int>(panels.size()));
-    std::fprintf(gp, "set output '%s'\n", png.c_str());
     std::fprintf(gp, "set multiplot layout 1,%zu title '%s' font 'Sans,13'\n", panels.size(), title.c_str());
     std::fprintf(gp, "set logscale x\nset xrange [20:20000]\nset yrange [-40:10]\n");
     std::fprintf(gp, "set xtics ('20' 20, '50' 50, '100' 100, '200' 200, '500' 500, '1k' 1000, '2k' 2000, "
@@ -98,11 +41,102 @@ bool plotResponses(const std::string& png, const std::string& title, const std::
                          panel.curves[c].label.c_str());
         std::fprintf(gp, "\n");
     }
-    std::fprintf(gp, "unset multiplot\nset output\n");
-    int status = pclose(gp);
-    if (status != 0) {
-        *error = "gnuplot failed to draw " + png;
+    std::fprintf(gp, "unset multiplot\n");
+}
+
+// gnuplot's exit status, or -1 if it could not be waited for.
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
+    plot->path = path;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = path + ": is a folder, not a file name";
+        return false;
+    }
+    plot->temporary = path + ".partial-XXXXXX";
+    int picture = mkostemp(plot->temporary.data(), O_CLOEXEC);
+    if (picture < 0) {
+        *error = reason(path, "cannot create a file beside it");
+        return false;
+    }
+    // mkstemp makes the file private; give it the mode any new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(picture, 0666 & ~mask);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        *error = reason("gnuplot", "cannot make a pipe");
+        close(picture);
+        unlink(plot->temporary.c_str());
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, picture, STDOUT_FILENO);
+    char name[] = "gnuplot";
+    char* argv[] = {name, nullptr};
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    close(picture);
+    if (failed) {
+        close(pipeEnds[1]);
+        unlink(plot->temporary.c_str());
+        *error = failed == ENOENT ? "gnuplot is not installed; it draws the picture (Debian: apt-get install gnuplot-nox)"
+                                  : "cannot start gnuplot: " + std::string(std::strerror(failed));
+        return false;
+    }
+    plot->gnuplot = pid;
+    plot->script = fdopen(pipeEnds[1], "w");
+    if (!plot->script) {
+        *error = reason("gnuplot", "cannot write to it");
+        close(pipeEnds[1]);
+        plotAbandon(plot);
         return false;
     }
     return true;
+}
+
+bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector<ResponsePanel>& panels,
+                   std::string* error) {
+    // A gnuplot that stops reading shows as a failed write, not as SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    writeScript(plot->script, title, panels);
+    bool written = std::fflush(plot->script) == 0;
+    std::fclose(plot->script);
+    plot->script = nullptr;
+    int status = waitFor(plot->gnuplot);
+    plot->gnuplot = -1;
+    struct stat st{};
+    bool drawn = written && status == 0 && stat(plot->temporary.c_str(), &st) == 0 && st.st_size > 0;
+    if (!drawn) {
+        *error = "gnuplot failed to draw the picture";
+    } else if (std::rename(plot->temporary.c_str(), plot->path.c_str()) != 0) {
+        *error = reason(plot->path, "cannot move the picture into place");
+        drawn = false;
+    }
+    if (!drawn) unlink(plot->temporary.c_str());
+    return drawn;
+}
+
+void plotAbandon(PlotOutput* plot) {
+    if (plot->script) std::fclose(plot->script);
+    plot->script = nullptr;
+    if (plot->gnuplot > 0) {
+        kill(plot->gnuplot, SIGTERM);
+        waitFor(plot->gnuplot);
+    }
+    plot->gnuplot = -1;
+    unlink(plot->temporary.c_str());
 }

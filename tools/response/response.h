@@ -1,6 +1,7 @@
 // Magnitude responses of the plug-in, measured from its impulse response.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,33 @@ bool measureImpulse(const std::string& bundle, double sampleRate, int length, co
 ResponseCurve magnitudeCurve(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz,
                              int points);
 
-// One PNG with one panel per group of curves, log-frequency axes, each
-// curve labelled, drawn by gnuplot.
 struct ResponsePanel {
     std::string title;
     std::vector<ResponseCurve> curves;
 };
-bool plotResponses(const std::string& png, const std::string& title, const std::vector<ResponsePanel>& panels,
+
+// A picture on its way to `path`.  gnuplot draws to its standard output,
+// which is a temporary file beside `path`: the path never reaches gnuplot's
+// script (no quoting to get wrong, nothing in a name that gnuplot runs), and
+// the picture never reaches the terminal.  The file is renamed into place
+// once gnuplot has finished it.
+struct PlotOutput {
+    std::string path;
+    std::string temporary;
+    int gnuplot = -1;        // process id
+    FILE* script = nullptr;  // gnuplot's standard input
+};
+
+// Creates the temporary file and starts gnuplot, before anything is
+// measured; false with a one-line reason (the destination cannot be
+// written, gnuplot is not installed) and nothing left behind.
+bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error);
+
+// One PNG with one panel per group of curves, log-frequency axes, each
+// curve labelled; then gnuplot is waited for and the file moved into place.
+// On failure the temporary file is removed and `path` is left as it was.
+bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector<ResponsePanel>& panels,
                    std::string* error);
+
+// Stops gnuplot and removes the temporary file.
+void plotAbandon(PlotOutput* plot);

@@ -1,0 +1,144 @@
+// gs_response as a user runs it: whatever the output's name holds, the
+// picture lands under exactly that name and nothing in it is run; a
+// destination that cannot be written and a missing gnuplot are refused with
+// one line and nothing on standard output; the picture names its rate.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/loader.h"
+#include "tool_files.h"
+
+namespace {
+
+const std::string pngMagic("\x89PNG\r\n\x1a\n", 8);
+
+bool haveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
+std::string fileStart(const std::string& path, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// A folder to be all of PATH, holding a stand-in for gnuplot with `body`
+// as its shell script (none if `body` is null).
+struct FakeGnuplot {
+    ScratchDir bin;
+    explicit FakeGnuplot(const char* body) {
+        if (!body) return;
+        std::string exe = bin.file("gnuplot");
+        std::ofstream(exe) << "#!/bin/sh\n" << body << "\n";
+        chmod(exe.c_str(), 0755);
+    }
+};
+
+ProgramResult runResponse(const ScratchDir& dir, std::vector<std::string> args, const std::string& path = "") {
+    args.insert(args.begin(), {"--bundle", bundleDirFromEnvironment()});
+    return runProgram(GS_RESPONSE, args, dir.path, path);
+}
+
+struct NameCase {
+    const char* name;
+    std::string folder;  // made first, empty for none
+    std::string file;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class ResponseOutputName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ResponseOutputName, HoldsThePictureAndNothingInItRuns) {
+    if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed";
+    const NameCase& c = GetParam();
+    ScratchDir dir;
+    std::string output = c.file;
+    if (!c.folder.empty()) {
+        ASSERT_EQ(mkdir(dir.file(c.folder).c_str(), 0755), 0);
+        output = c.folder + "/" + c.file;
+    }
+    ProgramResult r = runResponse(dir, {"-o", output});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(fileStart(dir.file(output), 8), pngMagic);
+    // Nothing beside it: no file made by an injected command, no temporary.
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{c.folder.empty() ? c.file : c.folder});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResponseOutputName,
+    ::testing::Values(NameCase{"SingleQuote", "", "it's.png"}, NameCase{"DoubleQuotes", "", "say \"cab\".png"},
+                      NameCase{"Semicolon", "", "a;b.png"}, NameCase{"Backslashes", "", "back\\slash\\n\\.png"},
+                      NameCase{"Newline", "", "two\nlines.png"},
+                      NameCase{"SystemCallInSingleQuotes", "", "x'; system('touch pwned'); '.png"},
+                      NameCase{"SystemCallInDoubleQuotes", "", "x\"; system(\"touch pwned\"); \".png"},
+                      NameCase{"SystemCallOnANewLine", "", "x.png'\nsystem('touch pwned')\n'"},
+                      NameCase{"QuotesInTheFolder", "it's \"the\" take", "cab.png"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::string output;
+    const char* gnuplot;  // "real", "none", or the body of a stand-in
+    const char* says;     // part of the one line on stderr
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ResponseRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ResponseRefuses, WithOneLineNothingOnStandardOutputAndNoFile) {
+    const RefusalCase& c = GetParam();
+    bool real = std::string(c.gnuplot) == "real";
+    if (real && !haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed";
+    ScratchDir dir;
+    { std::ofstream(dir.file("file.txt")) << "a file\n"; }
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    std::vector<std::string> before = dir.entries();
+    FakeGnuplot standIn(real || std::string(c.gnuplot) == "none" ? nullptr : c.gnuplot);
+    std::string path = real ? "" : standIn.bin.path;
+
+    ProgramResult r = runResponse(dir, {"-o", c.output}, path);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText.size(), 0u) << "bytes on standard output";
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(c.says), std::string::npos) << r.stderrText;
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_EQ(folderEntries(dir.file("folder")), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResponseRefuses,
+    ::testing::Values(RefusalCase{"MissingFolder", "no/such/out.png", "real", "no/such/out.png: cannot create"},
+                      RefusalCase{"UnderAFile", "file.txt/out.png", "real", "Not a directory"},
+                      RefusalCase{"AFolder", "folder", "real", "folder: is a folder"},
+                      RefusalCase{"EmptyName", "", "real", "-o wants a file name"},
+                      RefusalCase{"NoGnuplot", "folder/out.png", "none", "apt-get install gnuplot-nox"},
+                      RefusalCase{"GnuplotFails", "folder/out.png", "/bin/cat >/dev/null; exit 1", "gnuplot failed"},
+                      RefusalCase{"GnuplotStopsReading", "folder/out.png", "exit 0", "gnuplot failed"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The script gnuplot is given, as a stand-in records it.
+class ResponseTitle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ResponseTitle, NamesTheSampleRate) {
+    ScratchDir dir;
+    std::string body = "/bin/cat >'" + dir.file("script.gp") + "'; printf '\\211PNG\\r\\n\\032\\n'";
+    FakeGnuplot recorder(body.c_str());
+    ProgramResult r = runResponse(dir, {"--rate", GetParam(), "-o", "out.png"}, recorder.bin.path);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(fileStart(dir.file("out.png"), 8), pngMagic);
+    std::stringstream script;
+    script << std::ifstream(dir.file("script.gp")).rdbuf();
+    EXPECT_NE(script.str().find("magnitude response at " + std::string(GetParam()) + " Hz"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResponseTitle, ::testing::Values("44100", "96000", "22050.5"));
+
+}  // namespace
