@@ -3,6 +3,11 @@
 # Every translation unit that inlines DSP code must evaluate each operation
 # on its own: no contraction into fused multiply-adds, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+# The project's one version, written in project() and nowhere else: the
+# factory's records and the tools read it from here, Info.plist and the
+# archive's name from CMake.
+add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
+
 if(GS_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -10,13 +10,14 @@ namespace {
 
 const char16 dataProductNameW[64] = u"Grindstave cab simulator example";
 const char16 dataVST3ControllerNameW[64] = u"Grindstave cab simulator example Controller";
-const char16 dataProductVersionW[64] = u"1.3.0.1";
+// GS_VERSION is the project's one version, from its CMake project().
+const char16 dataProductVersionW[64] = u"" GS_VERSION;
 const char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
 constexpr const char* dataVendor = "Velmarix";
 constexpr const char* dataVendorUrl = "https://www.velmarix.example";
 constexpr const char* dataVendorEmail = "info@velmarix.example";
-constexpr const char* dataProductVersion = "1.3.0.1";
+constexpr const char* dataProductVersion = GS_VERSION;
 constexpr const char* dataSDKVersion = "VST VST 3.7.12 | Quenz";
 
 struct FactoryClass {
