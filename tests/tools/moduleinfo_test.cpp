@@ -6,8 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "host/loader.h"
-#include "json.h"
 
 namespace {
 
@@ -31,9 +32,11 @@ std::string wordsHex(const char8* cid) {
     return out;
 }
 
-std::string joined(const JsonValue& list) {
+using Json = nlohmann::json;
+
+std::string joined(const Json& list) {
     std::string out;
-    for (const JsonValue& item : list.items) out += (out.empty() ? "" : "|") + item.text;
+    for (const Json& item : list) out += (out.empty() ? "" : "|") + item.get<std::string>();
     return out;
 }
 
@@ -46,49 +49,54 @@ class ModuleInfo : public ::testing::Test {
         ASSERT_TRUE(in) << "no Contents/Resources/moduleinfo.json in " << bundle;
         std::stringstream text;
         text << in.rdbuf();
-        std::optional<JsonValue> parsed = parseJson(text.str());
-        ASSERT_TRUE(parsed) << "moduleinfo.json is not valid JSON";
-        info = *parsed;
+        info = Json::parse(text.str(), nullptr, false);
+        ASSERT_FALSE(info.is_discarded()) << "moduleinfo.json is not valid JSON";
         std::string error;
         ASSERT_TRUE(loadBundle(bundle, &module, &error)) << error;
     }
     void TearDown() override { unloadBundle(&module); }
 
-    const JsonValue& at(const JsonValue& object, const char* key) {
-        const JsonValue* v = object.find(key);
-        static const JsonValue missing;
-        EXPECT_NE(v, nullptr) << "missing key \"" << key << "\"";
-        return v ? *v : missing;
+    // The member `key`, or null (with a failure) if the object lacks it.
+    static const Json& at(const Json& object, const char* key) {
+        static const Json missing;
+        auto member = object.find(key);
+        EXPECT_TRUE(member != object.end()) << "missing key \"" << key << "\"";
+        return member != object.end() ? *member : missing;
+    }
+    static std::string text(const Json& object, const char* key) {
+        const Json& v = at(object, key);
+        EXPECT_TRUE(v.is_string()) << "\"" << key << "\" is not a string";
+        return v.is_string() ? v.get<std::string>() : std::string();
     }
 
-    JsonValue info;
+    Json info;
     LoadedModule module;
 };
 
 TEST_F(ModuleInfo, NamesTheBundleAndTheProcessorsVersion) {
-    EXPECT_EQ(at(info, "Name").text, "gs_example_fx_cab");
-    EXPECT_EQ(at(info, "Version").text, "1.3.0.1");
-    EXPECT_EQ(at(info, "Compatibility").kind, JsonValue::Array);
+    EXPECT_EQ(text(info, "Name"), "gs_example_fx_cab");
+    EXPECT_EQ(text(info, "Version"), "1.3.0.1");
+    EXPECT_TRUE(at(info, "Compatibility").is_array());
 }
 
 TEST_F(ModuleInfo, FactoryInfoIsWhatGetFactoryInfoAnswers) {
     PFactoryInfo f{};
     ASSERT_EQ(module.factory->lpVtbl->getFactoryInfo(module.factory, &f), kResultOk);
-    const JsonValue& factory = at(info, "Factory Info");
-    EXPECT_EQ(at(factory, "Vendor").text, text8(f.vendor, sizeof f.vendor));
-    EXPECT_EQ(at(factory, "Vendor").text, "Velmarix");
-    EXPECT_EQ(at(factory, "URL").text, text8(f.url, sizeof f.url));
-    EXPECT_EQ(at(factory, "E-Mail").text, text8(f.email, sizeof f.email));
-    const JsonValue& flags = at(factory, "Flags");
-    EXPECT_EQ(at(flags, "Unicode").boolean, (f.flags & kUnicode) != 0);
-    EXPECT_EQ(at(flags, "Classes Discardable").boolean, (f.flags & kClassesDiscardable) != 0);
-    EXPECT_EQ(at(flags, "Component Non Discardable").boolean, (f.flags & kComponentNonDiscardable) != 0);
+    const Json& factory = at(info, "Factory Info");
+    EXPECT_EQ(text(factory, "Vendor"), text8(f.vendor, sizeof f.vendor));
+    EXPECT_EQ(text(factory, "Vendor"), "Velmarix");
+    EXPECT_EQ(text(factory, "URL"), text8(f.url, sizeof f.url));
+    EXPECT_EQ(text(factory, "E-Mail"), text8(f.email, sizeof f.email));
+    const Json& flags = at(factory, "Flags");
+    EXPECT_EQ(at(flags, "Unicode"), (f.flags & kUnicode) != 0);
+    EXPECT_EQ(at(flags, "Classes Discardable"), (f.flags & kClassesDiscardable) != 0);
+    EXPECT_EQ(at(flags, "Component Non Discardable"), (f.flags & kComponentNonDiscardable) != 0);
 }
 
 TEST_F(ModuleInfo, EveryClassIsWhatTheUnicodeClassRecordAnswers) {
     IPluginFactory3* f = module.factory;
-    const JsonValue& classes = at(info, "Classes");
-    ASSERT_EQ(static_cast<int32>(classes.items.size()), f->lpVtbl->countClasses(f));
+    const Json& classes = at(info, "Classes");
+    ASSERT_EQ(static_cast<int32>(classes.size()), f->lpVtbl->countClasses(f));
     PFactoryInfo factoryInfo{};
     f->lpVtbl->getFactoryInfo(f, &factoryInfo);
     for (int32 i = 0; i < f->lpVtbl->countClasses(f); ++i) {
@@ -97,33 +105,33 @@ TEST_F(ModuleInfo, EveryClassIsWhatTheUnicodeClassRecordAnswers) {
         PClassInfo2 c2{};
         ASSERT_EQ(f->lpVtbl->getClassInfoUnicode(f, i, &w), kResultOk);
         ASSERT_EQ(f->lpVtbl->getClassInfo2(f, i, &c2), kResultOk);
-        const JsonValue& c = classes.items[static_cast<std::size_t>(i)];
-        EXPECT_EQ(at(c, "CID").text, wordsHex(w.cid));
-        EXPECT_EQ(at(c, "Category").text, text8(w.category, sizeof w.category));
-        EXPECT_EQ(at(c, "Name").text, ascii16(w.name, 64));
+        const Json& c = classes[static_cast<std::size_t>(i)];
+        EXPECT_EQ(text(c, "CID"), wordsHex(w.cid));
+        EXPECT_EQ(text(c, "Category"), text8(w.category, sizeof w.category));
+        EXPECT_EQ(text(c, "Name"), ascii16(w.name, 64));
         // A class without its own vendor carries the factory's.
         std::string vendor = ascii16(w.vendor, 64);
-        EXPECT_EQ(at(c, "Vendor").text, vendor.empty() ? text8(factoryInfo.vendor, 64) : vendor);
-        EXPECT_EQ(at(c, "Version").text, ascii16(w.version, 64));
-        EXPECT_EQ(at(c, "SDKVersion").text, ascii16(w.sdkVersion, 64));
+        EXPECT_EQ(text(c, "Vendor"), vendor.empty() ? text8(factoryInfo.vendor, 64) : vendor);
+        EXPECT_EQ(text(c, "Version"), ascii16(w.version, 64));
+        EXPECT_EQ(text(c, "SDKVersion"), ascii16(w.sdkVersion, 64));
         EXPECT_EQ(joined(at(c, "Sub Categories")), text8(c2.subCategories, sizeof c2.subCategories));
-        EXPECT_EQ(at(c, "Class Flags").number, static_cast<double>(w.classFlags));
-        EXPECT_EQ(at(c, "Cardinality").number, static_cast<double>(w.cardinality));
-        EXPECT_EQ(at(c, "Snapshots").kind, JsonValue::Array);
+        EXPECT_EQ(at(c, "Class Flags"), w.classFlags);
+        EXPECT_EQ(at(c, "Cardinality"), w.cardinality);
+        EXPECT_TRUE(at(c, "Snapshots").is_array());
     }
 }
 
 // The published identifiers and categories, so that a factory and a file
 // that went wrong together do not pass.
 TEST_F(ModuleInfo, ListsTheProcessorAndItsController) {
-    const JsonValue& classes = at(info, "Classes");
-    ASSERT_EQ(classes.items.size(), 2u);
-    EXPECT_EQ(at(classes.items[0], "CID").text, "5E3A9C1742B84D069F7EB21C8D4A6F93");
-    EXPECT_EQ(at(classes.items[0], "Category").text, "Audio Module Class");
-    EXPECT_EQ(joined(at(classes.items[0], "Sub Categories")), "Fx|Filter");
-    EXPECT_EQ(at(classes.items[1], "CID").text, "8B61F2D40C7E4A95A3D86E40B95C17F2");
-    EXPECT_EQ(at(classes.items[1], "Category").text, "Component Controller Class");
-    EXPECT_TRUE(at(classes.items[1], "Sub Categories").items.empty());
+    const Json& classes = at(info, "Classes");
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(text(classes[0], "CID"), "5E3A9C1742B84D069F7EB21C8D4A6F93");
+    EXPECT_EQ(text(classes[0], "Category"), "Audio Module Class");
+    EXPECT_EQ(joined(at(classes[0], "Sub Categories")), "Fx|Filter");
+    EXPECT_EQ(text(classes[1], "CID"), "8B61F2D40C7E4A95A3D86E40B95C17F2");
+    EXPECT_EQ(text(classes[1], "Category"), "Component Controller Class");
+    EXPECT_TRUE(at(classes[1], "Sub Categories").empty());
 }
 
 }  // namespace

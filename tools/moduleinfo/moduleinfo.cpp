@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "host/loader.h"
 
 namespace {
+
+// Members in the order hosts' own files list them.
+using Json = nlohmann::ordered_json;
 
 std::string utf8(const char16* text, std::size_t capacity) {
     std::string out;
@@ -40,23 +45,6 @@ std::string text8(const char8* text, std::size_t capacity) {
     return out;
 }
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // The identifier as its four words in hex, the published form, undoing the
 // platform's byte layout (COM order of the first two words on Windows).
 std::string cidWords(const char8* cid) {
@@ -75,17 +63,17 @@ std::string cidWords(const char8* cid) {
     return out;
 }
 
-std::string subCategoryList(const std::string& joined) {
-    std::string out = "[";
+// "Fx|Filter" as the list ["Fx", "Filter"]; an empty text is an empty list.
+Json subCategoryList(const std::string& joined) {
+    Json list = Json::array();
     std::size_t start = 0;
     while (!joined.empty()) {
         std::size_t bar = joined.find('|', start);
-        std::string part = joined.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += (start ? ", " : "") + quoted(part);
+        list.push_back(joined.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
-    return out + "]";
+    return list;
 }
 
 std::string bundleName(std::string dir) {
@@ -96,7 +84,6 @@ std::string bundleName(std::string dir) {
     return name;
 }
 
-const char* flag(int32 flags, int32 bit) { return flags & bit ? "true" : "false"; }
 
 }  // namespace
 
@@ -116,7 +103,7 @@ int main(int argc, char** argv) {
     f->lpVtbl->getFactoryInfo(f, &factoryInfo);
     std::string vendor = text8(factoryInfo.vendor, sizeof factoryInfo.vendor);
 
-    std::string classes;
+    Json classes = Json::array();
     std::string version;
     int32 count = f->lpVtbl->countClasses(f);
     for (int32 i = 0; i < count; ++i) {
@@ -129,36 +116,43 @@ int main(int argc, char** argv) {
         std::string classVendor = utf8(info.vendor, 64);
         std::string classVersion = utf8(info.version, 64);
         if (version.empty()) version = classVersion;
-        char numbers[96];
-        std::snprintf(numbers, sizeof numbers, "      \"Class Flags\": %u,\n      \"Cardinality\": %d,\n",
-                      info.classFlags, info.cardinality);
-        classes += std::string(i ? ",\n" : "") + "    {\n" +
-                   "      \"CID\": " + quoted(cidWords(info.cid)) + ",\n" +
-                   "      \"Category\": " + quoted(text8(info.category, sizeof info.category)) + ",\n" +
-                   "      \"Name\": " + quoted(utf8(info.name, 64)) + ",\n" +
-                   // A class without a vendor of its own is the factory vendor's, as hosts show it.
-                   "      \"Vendor\": " + quoted(classVendor.empty() ? vendor : classVendor) + ",\n" +
-                   "      \"Version\": " + quoted(classVersion) + ",\n" +
-                   "      \"SDKVersion\": " + quoted(utf8(info.sdkVersion, 64)) + ",\n" +
-                   "      \"Sub Categories\": " + subCategoryList(text8(info.subCategories, sizeof info.subCategories)) +
-                   ",\n" + numbers + "      \"Snapshots\": []\n    }";
+        classes.push_back({
+            {"CID", cidWords(info.cid)},
+            {"Category", text8(info.category, sizeof info.category)},
+            {"Name", utf8(info.name, 64)},
+            // A class without a vendor of its own is the factory vendor's, as hosts show it.
+            {"Vendor", classVendor.empty() ? vendor : classVendor},
+            {"Version", classVersion},
+            {"SDKVersion", utf8(info.sdkVersion, 64)},
+            {"Sub Categories", subCategoryList(text8(info.subCategories, sizeof info.subCategories))},
+            {"Class Flags", info.classFlags},
+            {"Cardinality", info.cardinality},
+            {"Snapshots", Json::array()},
+        });
     }
     unloadBundle(&module);
 
-    std::string json = std::string("{\n") +
-                       "  \"Name\": " + quoted(bundleName(argv[1])) + ",\n" +
-                       "  \"Version\": " + quoted(version) + ",\n" +
-                       "  \"Factory Info\": {\n" +
-                       "    \"Vendor\": " + quoted(vendor) + ",\n" +
-                       "    \"URL\": " + quoted(text8(factoryInfo.url, sizeof factoryInfo.url)) + ",\n" +
-                       "    \"E-Mail\": " + quoted(text8(factoryInfo.email, sizeof factoryInfo.email)) + ",\n" +
-                       "    \"Flags\": {\n" +
-                       "      \"Unicode\": " + flag(factoryInfo.flags, kUnicode) + ",\n" +
-                       "      \"Classes Discardable\": " + flag(factoryInfo.flags, kClassesDiscardable) + ",\n" +
-                       "      \"Component Non Discardable\": " + flag(factoryInfo.flags, kComponentNonDiscardable) +
-                       "\n    }\n  },\n" +
-                       "  \"Compatibility\": [],\n" +
-                       "  \"Classes\": [\n" + classes + "\n  ]\n}\n";
+    Json moduleInfo = {
+        {"Name", bundleName(argv[1])},
+        {"Version", version},
+        {"Factory Info",
+         {
+             {"Vendor", vendor},
+             {"URL", text8(factoryInfo.url, sizeof factoryInfo.url)},
+             {"E-Mail", text8(factoryInfo.email, sizeof factoryInfo.email)},
+             {"Flags",
+              {
+                  {"Unicode", (factoryInfo.flags & kUnicode) != 0},
+                  {"Classes Discardable", (factoryInfo.flags & kClassesDiscardable) != 0},
+                  {"Component Non Discardable", (factoryInfo.flags & kComponentNonDiscardable) != 0},
+              }},
+         }},
+        {"Compatibility", Json::array()},
+        {"Classes", classes},
+    };
+    // Text that is not valid UTF-8 (a lone surrogate in a record) is written
+    // with replacement characters rather than refused.
+    std::string json = moduleInfo.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
     std::string temp = std::string(argv[2]) + ".partial";
     FILE* out = std::fopen(temp.c_str(), "wb");
