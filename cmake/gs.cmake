@@ -8,6 +8,16 @@ add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 # archive's name from CMake.
 add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 
+# Reproducible outputs: two builds of one commit in different folders give
+# the same bytes.  No folder of the build in any object (file names in
+# debug information and __FILE__; the build folder's map comes last, so it
+# wins where it lies inside the sources), and no link time in a PE header.
+# The archiver writes zero times by default here (Debian's binutils).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
 if(GS_WERROR)
   add_compile_options(-Werror)
 endif()
