@@ -14,12 +14,17 @@ tresult pluginSetActive(IComponent* self, TBool state) {
 
 namespace {
 
+// Channel c of a bus, or null.  A host may hand an inactive bus without a
+// channel array or with null entries in it; a null pointer is no channel.
+float* channel(const AudioBusBuffers& bus, int32 c) { return bus.channelBuffers32 ? bus.channelBuffers32[c] : nullptr; }
+
 void silenceOutputs(const ProcessData* data, int32 numSamples) {
     if (numSamples <= 0) return;
     for (int32 b = 0; b < data->numOutputs; ++b) {
         const AudioBusBuffers& bus = data->outputs[b];
         for (int32 c = 0; c < bus.numChannels; ++c) {
-            float* out = bus.channelBuffers32[c];
+            float* out = channel(bus, c);
+            if (!out) continue;
             for (int32 i = 0; i < numSamples; ++i)
                 out[i] = 0.0f;
         }
@@ -30,7 +35,8 @@ void silenceOutputs(const ProcessData* data, int32 numSamples) {
 // one-entry arrays of the record take nothing beyond it.
 float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
     for (int32 b = 0; b < numBuses; ++b)
-        if (buses[b].numChannels > 0) return buses[b].channelBuffers32[0];
+        for (int32 c = 0; c < buses[b].numChannels; ++c)
+            if (float* samples = channel(buses[b], c)) return samples;
     return nullptr;
 }
 

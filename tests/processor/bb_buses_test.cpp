@@ -1,9 +1,13 @@
 // The fixed face of the processor: buses, arrangements, sample sizes,
 // latency and tail, and its lifecycle.
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "processor/bb_fixture.h"
+#include "processor/reference_dsp.h"
 
 namespace {
 
@@ -114,6 +118,36 @@ TEST_F(BlackBoxProcessor, ControllerClassIdIsTheControllersAndNullIsRefused) {
     ASSERT_TRUE(findClassId(module.factory, controllerCategory, &controllerCid));
     EXPECT_TRUE(uidEquals(cid, controllerCid));
     EXPECT_EQ(component->lpVtbl->getControllerClassId(component, nullptr), kResultFalse);
+}
+
+// A rate with no single-precision value above zero would make every sample
+// of the activation NaN: it is refused, and the rate set up before stays.
+TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLastOne) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<float> signal = testSignal(256);
+    for (double rate : {0.0, -0.0, -44100.0, -inf, inf, std::nan(""), -std::nan(""), 1e39, double(FLT_MAX) * 2.0,
+                        std::numeric_limits<double>::max(), 1e-50, std::numeric_limits<double>::denorm_min()}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+        start(44100.0);
+        ProcessSetup setup{kRealtime, kSample32, 4096, rate};
+        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kInvalidArgument);
+        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+        EXPECT_EQ(render(signal), ReferenceDsp(44100.0f).process(signal));
+    }
+}
+
+TEST_F(BlackBoxProcessor, SetupProcessingTakesEveryOtherRateRoundedToSinglePrecision) {
+    std::vector<float> signal = testSignal(256);
+    for (double rate : {8000.0, 22050.0, 44100.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e-3, double(FLT_MAX)}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+        start(44100.0);
+        ProcessSetup setup{kRealtime, kSample32, 4096, rate};
+        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultOk);
+        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+        EXPECT_EQ(render(signal), ReferenceDsp(static_cast<float>(rate)).process(signal));
+    }
 }
 
 TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithDefaults) {

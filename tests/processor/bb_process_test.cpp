@@ -132,6 +132,69 @@ TEST_F(BlackBoxProcessor, AMissingInputOrOutputChannelGivesSilenceAndDoesNotAdva
     EXPECT_EQ(render(signal), reference.process(signal));
 }
 
+// What a host may hand for a bus, active or not: a buffer, a null entry in
+// the channel array, or no channel array at all.
+enum class Channels { buffer, nullEntry, nullArray };
+
+const char* name(Channels how) {
+    return how == Channels::buffer ? "a buffer" : how == Channels::nullEntry ? "a null entry" : "no channel array";
+}
+
+void shape(AudioBusBuffers& bus, std::vector<float*>& pointers, Channels how) {
+    if (how == Channels::nullEntry) pointers[0] = nullptr;
+    if (how == Channels::nullArray) bus.channelBuffers32 = nullptr;
+}
+
+// Null pointers are no channel: nothing is written or read through them,
+// what output there is gets silence unless both sides have a buffer, and the
+// filters advance only for a block that was filtered.
+TEST_F(BlackBoxProcessor, NullChannelPointersOnEitherBusAreNoChannel) {
+    constexpr Channels shapes[] = {Channels::buffer, Channels::nullEntry, Channels::nullArray};
+    std::vector<float> signal = testSignal(48), next = testSignal(32, 5);
+    for (bool inOn : {true, false})
+        for (bool outOn : {true, false})
+            for (Channels in : shapes)
+                for (Channels out : shapes) {
+                    SCOPED_TRACE(::testing::Message() << "input " << (inOn ? "on, " : "off, ") << name(in)
+                                                      << "; output " << (outOn ? "on, " : "off, ") << name(out));
+                    ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+                    start(48000.0, inOn, outOn);
+                    bool enabled = inOn && outOn;
+                    bool filtered = enabled && in == Channels::buffer && out == Channels::buffer;
+                    ReferenceDsp reference(48000.0f);
+                    TestBlock block(signal);
+                    shape(block.inputBuses[0], block.inputPointers, in);
+                    shape(block.outputBuses[0], block.outputPointers, out);
+                    ASSERT_EQ(process(block), kResultOk);
+                    EXPECT_EQ(block.inputs[0], signal);
+                    if (filtered)
+                        EXPECT_EQ(block.outputs[0], reference.process(signal));
+                    else if (out == Channels::buffer)
+                        EXPECT_TRUE(allZero(block.outputs[0]));
+                    else
+                        EXPECT_EQ(block.outputs[0], std::vector<float>(signal.size(), 7.0f));
+                    std::vector<float> after = render(next);
+                    if (enabled)
+                        EXPECT_EQ(after, reference.process(next));
+                    else
+                        EXPECT_TRUE(allZero(after));
+                }
+}
+
+// A null pointer is passed over when the channels are gathered: the first
+// channel with a buffer, on whichever bus, is the one that is filtered.
+TEST_F(BlackBoxProcessor, GatheringPassesOverNullChannelsToTheFirstBuffer) {
+    start();
+    std::vector<float> signal = testSignal(64);
+    TestBlock block(64, {1, 2}, {1, 2});
+    block.inputs[2] = signal;
+    block.inputPointers[0] = nullptr;
+    block.inputBuses[1].channelBuffers32[0] = nullptr;
+    block.outputBuses[0].channelBuffers32 = nullptr;
+    ASSERT_EQ(process(block), kResultOk);
+    EXPECT_EQ(block.outputs[1], ReferenceDsp(48000.0f).process(signal));
+}
+
 TEST_F(BlackBoxProcessor, DenormalInputRendersAsExactZeros) {
     start();
     EXPECT_TRUE(allZero(render(std::vector<float>(256, 1e-40f))));
