@@ -65,3 +65,23 @@ gs_ctest() { ctest --test-dir "$GS_OUT/$1" -j "$GS_JOBS" --output-on-failure "${
 gs_wait_for_slot() {
   while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
 }
+
+# gs_wine_session: a quiet wine prefix of our own ($GS_OUT/wineprefix, made
+# before anything runs in it) and one server with wine's own services for
+# the caller's run, started here with no pipe of ours (services started by a
+# test program would hold its output pipe open after it ends), stopped when
+# the caller exits.  Sets gs_wine to the loader.
+gs_wine_session() {
+  export WINEPREFIX="$GS_OUT/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  gs_wine=/usr/lib/wine/wine64
+  gs_wineserver=/usr/lib/wine/wineserver64
+  [ -x "$gs_wineserver" ] || gs_wineserver=/usr/lib/wine/wineserver
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "making the wine prefix $WINEPREFIX"
+    "$gs_wine" wineboot --init >/dev/null 2>&1
+    "$gs_wineserver" -w
+  fi
+  "$gs_wineserver" -p
+  trap '"$gs_wineserver" -k 2>/dev/null' EXIT
+  "$gs_wine" wineboot </dev/null >/dev/null 2>&1
+}
