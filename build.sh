@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in bundles (Linux, and Windows when the cross compiler is
 # there), installs the Linux bundle where hosts look (~/.vst3) and renders the
-# demo through the installed bundle.
+# demo through the installed bundle; ends with the release archive in out/dist.
 set -eu
 source "$(dirname "$0")/scripts/lib.sh"
 mkdir -p "$GS_OUT"
@@ -37,3 +37,6 @@ if [ -x "$tools/gs_response" ]; then
 else
   echo "no response tool (it needs libsndfile1-dev and libfftw3-dev): no response picture"
 fi
+
+# The release archive from every bundle built above (scripts/dist.sh).
+"$GS_ROOT/scripts/dist.sh"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# scripts/dist-check.sh DIST_DIR: takes the archive in DIST_DIR as a user
+# gets it (SHA256SUMS and the zip it names), unpacks it into a fresh folder
+# and checks every piece of scripts/dist/contents.txt that it holds: each
+# module loaded from there through its entry points, its factory asked for
+# moduleinfo.json (which must be the archive's), and one automated render,
+# which must equal the build tree's to the byte.  A piece the archive lacks
+# must be named as missing by its README.txt and its -partial name.
+#
+# The host programs come from the test build trees (native, windows-test),
+# whose processor_blackbox_test and gs_moduleinfo must be built.
+set -u
+source "$(dirname "$0")/lib.sh"
+dist=$(cd "${1:?usage: dist-check.sh DIST_DIR}" && pwd)
+product=gs_example_fx_cab
+render_test=BlackBoxProcessor.AutomatedRenderEqualsTheDspDrivenDirectly
+fail() { echo "dist-check: $*"; exit 1; }
+
+[ -f "$dist/SHA256SUMS" ] || fail "no SHA256SUMS in $dist"
+[ "$(wc -l <"$dist/SHA256SUMS")" = 1 ] || fail "SHA256SUMS names more than one file"
+zip=$(awk '{print $2}' "$dist/SHA256SUMS")
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS >/dev/null 2>&1) || fail "wrong checksum: $zip is not what SHA256SUMS says"
+[[ $zip =~ ^$product-([0-9.]+)(-partial)?\.zip$ ]] || fail "$zip is not named $product-VERSION.zip"
+version=${BASH_REMATCH[1]} partial=${BASH_REMATCH[2]}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gs-dist-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+unzip -q "$dist/$zip" -d "$work" || fail "$zip does not unpack"
+top=$work/$product-$version
+bundle=$top/$product.vst3
+[ -d "$top" ] && [ "$(ls "$work")" = "$product-$version" ] || fail "$zip does not hold the one folder $product-$version"
+cmp -s "$top/LICENSE" "$GS_ROOT/LICENSE" || fail "$zip lacks the LICENSE"
+[ -f "$top/README.txt" ] || fail "$zip lacks its README.txt"
+info=$bundle/Contents/Resources/moduleinfo.json
+
+# The one automated render of the build tree's own module, the reference.
+native=$GS_OUT/native
+GS_BUNDLE_DIR=$native/$product.vst3 GS_RENDER_OUT=$work/reference.f32 \
+  "$native/tests/processor/processor_blackbox_test" --gtest_filter=$render_test >"$work/log" 2>&1 ||
+  fail "no reference render from $native: $(tail -n 3 "$work/log")"
+
+# check_module LABEL MODULEINFO_PROGRAM RENDER_PROGRAM [LAUNCHER...]: the
+# factory's moduleinfo.json and the render, each through the unpacked bundle.
+check_module() {
+  local label=$1 moduleinfo=$2 render=$3
+  shift 3
+  "$@" "$moduleinfo" "$bundle" "$work/$label.json" </dev/null >"$work/log" 2>&1 ||
+    fail "$label: the module does not load: $(tail -n 3 "$work/log")"
+  cmp -s "$work/$label.json" "$info" || fail "$label: the factory answers other than the archive's moduleinfo.json"
+  GS_BUNDLE_DIR=$bundle GS_RENDER_OUT=$work/$label.f32 "$@" "$render" --gtest_filter=$render_test \
+    </dev/null >"$work/log" 2>&1 || fail "$label: the automated render fails: $(tail -n 3 "$work/log")"
+  cmp -s "$work/$label.f32" "$work/reference.f32" || fail "$label: the automated render differs from the build tree's"
+  echo "$label: factory and automated render as in the build tree"
+}
+
+check_piece() {
+  case $1 in
+  vst3-resources)
+    [ -f "$info" ] || fail "vst3-resources: no moduleinfo.json"
+    grep -q "\"Version\": \"$version\"" "$info" || fail "vst3-resources: moduleinfo.json does not give $version"
+    ;;
+  vst3-linux-x86_64)
+    check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/processor/processor_blackbox_test"
+    ;;
+  vst3-windows-x86_64)
+    local tree=$GS_OUT/windows-test
+    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo.exe" "$tree/tests/processor/processor_blackbox_test.exe" \
+      "$gs_wine"
+    ;;
+  *) fail "no check for the piece $1" ;;
+  esac
+}
+
+# The README's two lists: what is in, what was skipped.
+listed() { awk -v head="$1" '/^[^ ]/ { on = index($0, head) == 1; next } on && NF { print $1 }' "$top/README.txt" | tr -d :; }
+in_archive=" $(listed 'In this archive' | tr '\n' ' ') "
+not_in_archive=" $(listed 'Not in this archive' | tr '\n' ' ') "
+[ -z "$partial" ] || [ "$not_in_archive" != "  " ] || fail "$zip is named partial but its README names nothing missing"
+[ -n "$partial" ] || [ "$not_in_archive" = "  " ] || fail "its README names missing pieces but $zip is not named partial"
+
+while read -r name platform tree from to; do
+  if [[ $not_in_archive == *" $name "* ]]; then
+    [ ! -e "$top/${to:-$from}" ] || fail "$name is named as missing but the archive holds ${to:-$from}"
+  elif [[ $in_archive == *" $name "* ]]; then
+    [ -e "$top/${to:-$from}" ] || fail "$name: the archive lacks ${to:-$from}"
+  else
+    fail "$name is neither in the archive nor named as missing"
+  fi
+done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
+if [[ $in_archive == *" vst3-windows-x86_64 "* ]]; then
+  gs_wine_session
+  trap '"$gs_wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+fi
+for name in $in_archive; do check_piece "$name"; done
+[ -z "$partial" ] || echo "partial archive, missing:$not_in_archive"
+echo "dist-check: $zip passes"

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Merges what the platform builds made into one release archive,
+#   out/dist/gs_example_fx_cab-VERSION.zip, and beside it SHA256SUMS.
+# The pieces are the lines of scripts/dist/contents.txt; a piece whose build
+# was skipped stays out, and the archive is then named ...-VERSION-partial.zip
+# and its README.txt names what is missing.  ./build.sh runs this at its end;
+# run alone, it first brings every build tree it takes from up to date.
+#
+# The archive is reproducible: its times are the commit's (SOURCE_DATE_EPOCH,
+# from git unless set), its entries sorted, its modes fixed, and it records
+# no owner, no extra times and no folders of its own.
+set -eu
+source "$(dirname "$0")/lib.sh"
+dist_dir=$GS_ROOT/scripts/dist
+product=gs_example_fx_cab
+fail() { echo "dist: $*" >&2; exit 1; }
+command -v zip >/dev/null || fail "needs zip (sudo apt-get install -y zip)"
+
+release=$GS_OUT/release
+[ -f "$release/CMakeCache.txt" ] || fail "no build tree $release: run ./build.sh"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$release/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $release/CMakeCache.txt"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$GS_ROOT" log -1 --format=%ct 2>/dev/null) ||
+    fail "no commit to take the archive's time from: set SOURCE_DATE_EPOCH"
+fi
+export SOURCE_DATE_EPOCH
+
+# The pieces: "name platform tree from to" per line, comments dropped.
+pieces() {
+  grep -v -E '^\s*(#|$)' "$dist_dir/contents.txt" | while read -r name platform tree from to; do
+    echo "$name $platform $tree $from ${to:-$from}"
+  done
+}
+
+# Every tree a piece comes from, brought up to date, so that nothing stale
+# from an earlier build goes in; a tree that was never configured is a
+# skipped build.
+for tree in $(pieces | awk '{print $3}' | sort -u); do
+  [ -f "$GS_OUT/$tree/CMakeCache.txt" ] && { gs_build "$tree" >/dev/null || fail "the build tree $tree fails to build"; }
+done
+
+# A piece is in when all its paths are there.
+declare -A missing=()
+while read -r name platform tree from to; do
+  [ -e "$GS_OUT/$tree/$from" ] || missing[$name]="not built (no $tree/$from)"
+done < <(pieces)
+included=() skipped=() platforms=()
+for name in $(pieces | awk '{print $1}' | awk '!seen[$0]++'); do
+  if [ -n "${missing[$name]:-}" ]; then
+    skipped+=("$name: ${missing[$name]}")
+  else
+    included+=("$name")
+  fi
+done
+while read -r name platform tree from to; do
+  if [ "$platform" = all ] && [ -n "${missing[$name]:-}" ]; then fail "$name is needed: ${missing[$name]}"; fi
+done < <(pieces)
+
+# Every module's factory answers the same: the trees' moduleinfo.json files agree.
+info=$release/$product.vst3/Contents/Resources/moduleinfo.json
+grep -q "\"Version\": \"$version\"" "$info" || fail "$info does not give the version $version"
+for tree in $(pieces | awk '{print $3}' | sort -u); do
+  other=$GS_OUT/$tree/$product.vst3/Contents/Resources/moduleinfo.json
+  [ ! -f "$other" ] || cmp -s "$info" "$other" || fail "$tree's moduleinfo.json differs from release's"
+done
+
+name=$product-$version
+[ ${#skipped[@]} = 0 ] || name=$name-partial
+stage=$GS_OUT/dist/.stage
+top=$stage/$product-$version
+rm -rf "$stage" && mkdir -p "$top"
+while read -r piece platform tree from to; do
+  [[ " ${included[*]} " == *" $piece "* ]] || continue
+  mkdir -p "$(dirname "$top/$to")"
+  cp -R "$GS_OUT/$tree/$from" "$top/$to"
+  [ "$platform" = all ] || [[ " ${platforms[*]} " == *" $platform "* ]] || platforms+=("$platform")
+done < <(pieces)
+cp "$GS_ROOT/LICENSE" "$GS_ROOT/CHANGELOG.md" "$top/"
+
+# One install note per platform in the archive; its lines marked [NAME] stay
+# (unmarked) when the piece NAME is in and go when it is not.
+keep=$(printf '%s\n' "${included[@]}")
+for platform in "${platforms[@]}"; do
+  awk -v keep="$keep" -v version="$version" '
+    BEGIN { n = split(keep, k, "\n"); for (i = 1; i <= n; i++) in_archive[k[i]] = 1 }
+    { gsub(/@VERSION@/, version) }
+    /^\[[^]]*\]/ { piece = substr($0, 2, index($0, "]") - 2); if (!(piece in in_archive)) next
+                   $0 = substr($0, index($0, "]") + 2) }
+    { print }' "$dist_dir/INSTALL-$platform.txt" >"$top/INSTALL-$platform.txt"
+done
+{
+  echo "Grindstave cab simulator example $version, a VST 3 cabinet simulator by Velmarix."
+  echo
+  echo "Install notes: $(cd "$top" && ls INSTALL-*.txt | paste -sd " ")"
+  echo "License: LICENSE (MIT).  Changes: CHANGELOG.md."
+  echo
+  echo "In this archive:"
+  printf '  %s\n' "${included[@]}"
+  if [ ${#skipped[@]} != 0 ]; then
+    echo
+    echo "Not in this archive (their builds were skipped):"
+    printf '  %s\n' "${skipped[@]}"
+  fi
+} >"$top/README.txt"
+
+# Fixed modes and times, sorted entries, no owners, no extra fields.
+chmod -R u+rwX,go+rX,go-w "$stage"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+mkdir -p "$GS_OUT/dist"
+rm -f "$GS_OUT/dist/$product"-*.zip "$GS_OUT/dist/SHA256SUMS"
+(cd "$stage" && find "$product-$version" -type f | LC_ALL=C sort |
+  TZ=UTC zip -X -D -q -@ "$GS_OUT/dist/$name.zip")
+(cd "$GS_OUT/dist" && sha256sum "$name.zip" >SHA256SUMS)
+rm -rf "$stage"
+
+echo "archive: $GS_OUT/dist/$name.zip"
+cat "$GS_OUT/dist/SHA256SUMS"
+[ ${#skipped[@]} = 0 ] || printf 'not in the archive: %s\n' "${skipped[@]}"

@@ -1,0 +1,54 @@
+# The release archive as a user gets it: ./build.sh makes it (with a HOME
+# of its own, so that nothing is installed for whoever runs the suites),
+# scripts/dist-check.sh unpacks it into a fresh folder and loads every
+# module in it, and each planted fault below must make that check fail for
+# its own reason.
+source "$(dirname "$0")/../lib.sh"
+gs_need_packages zip unzip
+work=$GS_OUT/archive
+rm -rf "$work" && mkdir -p "$work/home"
+fail() { echo "FAIL: $*"; exit 1; }
+
+HOME=$work/home "$GS_ROOT/build.sh" >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "./build.sh"; }
+grep -A 20 '^archive:' "$work/build.log"
+
+# The host programs that load the unpacked modules.
+gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_build native --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
+windows=
+unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
+if [ -n "$windows" ]; then
+  gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
+  gs_build windows-test --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
+fi
+
+check() { bash "$GS_ROOT/scripts/dist-check.sh" "$1"; }
+check "$GS_OUT/dist" || fail "the archive"
+
+# Planted faults: what | what the check must say | the change, made in a
+# copy of out/dist ($zip is the archive's name there; resum rewrites
+# SHA256SUMS, so that the check gets past the checksum to the fault).
+resum() { sha256sum "$zip" >SHA256SUMS; }
+# replace PATH FILE: the archive's PATH (below its one folder) is now FILE.
+replace() {
+  local top=${zip%-partial.zip}
+  top=${top%.zip}
+  mkdir -p "stage/$top/$(dirname "$1")" && cp "$2" "stage/$top/$1" && (cd stage && zip -q "../$zip" "$top/$1")
+}
+while IFS='|' read -r what expect change; do
+  [[ $what == *Windows* && -z $windows ]] && continue
+  rm -rf "$work/fault" && cp -r "$GS_OUT/dist" "$work/fault"
+  (cd "$work/fault" && zip=$(awk '{print $2}' SHA256SUMS) && eval "$change") || fail "planting: $what"
+  out=$(check "$work/fault") && fail "planted fault passed the check: $what"
+  [[ $out == *"$expect"* ]] || fail "planted fault ($what) failed for another reason: $out"
+  echo "planted fault caught: $what: ${out##*$'\n'}"
+done <<'EOF'
+a wrong checksum|wrong checksum|sed -i 's/^[0-9a-f]*/0000000000000000000000000000000000000000000000000000000000000000/' SHA256SUMS
+a changed byte in the archive|wrong checksum|printf x >>"$zip"
+no Linux module|vst3-linux-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-linux/*' && resum
+no Windows module|vst3-windows-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-win/*' && resum
+no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
+a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
+a moduleinfo.json the factory does not give|the factory answers other than|sed 's/velmarix.example/velmarix.invalid/' "$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" >info.json && replace gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json info.json && resum
+EOF
