@@ -52,3 +52,15 @@ no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
 a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
 a moduleinfo.json the factory does not give|the factory answers other than|sed 's/velmarix.example/velmarix.invalid/' "$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" >info.json && replace gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json info.json && resum
 EOF
+
+# A skipped build is never silent: without the Windows tree the archive is
+# named partial, its README names the piece, and it still passes the check.
+skip=$work/skipped-windows
+mkdir -p "$skip" && ln -s "$GS_OUT/release" "$skip/release" && ln -s "$GS_OUT/native" "$skip/native"
+GS_OUT=$skip "$GS_ROOT/scripts/dist.sh" >"$skip.log" 2>&1 || { cat "$skip.log"; fail "dist.sh without the Windows tree"; }
+[ -f "$skip/dist/$(awk '{print $2}' "$skip/dist/SHA256SUMS")" ] && ls "$skip"/dist/*-partial.zip >/dev/null ||
+  fail "without the Windows tree the archive is not named partial: $(ls "$skip/dist")"
+unzip -p "$skip"/dist/*.zip '*/README.txt' | grep -q '^  vst3-windows-x86_64: not built' ||
+  fail "the partial archive's README does not name the Windows module"
+out=$(GS_OUT=$skip check "$skip/dist") || fail "the partial archive: $out"
+echo "$out" | tail -n 2
