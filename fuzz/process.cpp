@@ -1,6 +1,8 @@
 // process() on whatever ProcessData a host might hand over: any number of
-// buses and channels, 0..8192 samples, in-place or separate buffers,
-// parameter queues with any identifiers, offsets, counts and values.  Two
+// buses and channels, null channel pointers (a null entry, or no channel
+// array at all) on active and inactive buses alike, 0..8192 samples,
+// in-place or separate buffers, parameter queues with any identifiers,
+// offsets, counts and values, and sample rates that cannot work.  Two
 // processors get the same calls, one with in-place buffers where the script
 // asks for them and one with separate buffers: their first outputs must
 // agree.  Every buffer sits between guard zones; inputs must come back
@@ -26,7 +28,7 @@ struct Channel {
 };
 
 struct Bus {
-    std::vector<Channel*> channels;
+    std::vector<Channel*> channels;  // null: a null entry in the channel array
     std::vector<float*> pointers;
     AudioBusBuffers buffers{};
 };
@@ -63,6 +65,16 @@ int32 takeNumSamples(FuzzInput& in) {
     }
 }
 
+// The channel count of a bus and its pointers: most bytes give buffers, the
+// top ones a null first entry or no channel array (numChannels kept).
+enum class Pointers { buffers, nullFirst, noArray };
+
+int32 takeChannels(FuzzInput& in, Pointers* pointers) {
+    uint8 c = in.take<uint8>();
+    *pointers = c < 232 ? Pointers::buffers : c < 244 ? Pointers::nullFirst : Pointers::noArray;
+    return c % 5 - 1;
+}
+
 // The buffers of one call; `inPlace` lets outputs share input buffers where
 // the script says so.
 void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
@@ -83,9 +95,14 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
         return &c;
     };
     std::vector<Channel*> inputChannels;
+    Pointers pointers;
     for (Bus& bus : b.inputs) {
-        int32 n = static_cast<int32>(in.range(-1, 3));
-        for (int32 c = 0; c < n; ++c) {
+        int32 n = takeChannels(in, &pointers);
+        for (int32 c = 0; c < n && pointers != Pointers::noArray; ++c) {
+            if (c == 0 && pointers == Pointers::nullFirst) {
+                bus.channels.push_back(nullptr);
+                continue;
+            }
             Channel* ch = newChannel(0.0f);
             for (int32 i = 0; i < b.numSamples; ++i) ch->samples()[i] = takeSample(in);
             bus.channels.push_back(ch);
@@ -94,8 +111,12 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
         bus.buffers.numChannels = n;
     }
     for (Bus& bus : b.outputs) {
-        int32 n = static_cast<int32>(in.range(-1, 3));
-        for (int32 c = 0; c < n; ++c) {
+        int32 n = takeChannels(in, &pointers);
+        for (int32 c = 0; c < n && pointers != Pointers::noArray; ++c) {
+            if (c == 0 && pointers == Pointers::nullFirst) {
+                bus.channels.push_back(nullptr);
+                continue;
+            }
             uint8 alias = in.take<uint8>();
             bool share = inPlace && alias < 128 && !inputChannels.empty();
             bus.channels.push_back(share ? inputChannels[alias % inputChannels.size()] : newChannel(0.25f));
@@ -104,7 +125,7 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
     }
     for (std::vector<Bus>* side : {&b.inputs, &b.outputs})
         for (Bus& bus : *side) {
-            for (Channel* c : bus.channels) bus.pointers.push_back(c->samples());
+            for (Channel* c : bus.channels) bus.pointers.push_back(c ? c->samples() : nullptr);
             bus.buffers.channelBuffers32 = bus.pointers.empty() ? nullptr : bus.pointers.data();
         }
     for (Channel* c : inputChannels)
@@ -154,6 +175,7 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     float* first = nullptr;
     for (Bus& bus : b.outputs)
         for (Channel* c : bus.channels) {
+            if (!c) continue;
             if (!first) first = c->samples();
             for (int32 i = 0; i < b.numSamples; ++i) {
                 float v = c->samples()[i];
@@ -164,6 +186,7 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     std::size_t k = 0;
     for (Bus& bus : b.inputs)
         for (Channel* c : bus.channels) {
+            if (!c) continue;
             bool shared = false;
             for (Bus& o : b.outputs)
                 for (Channel* oc : o.channels) shared = shared || oc == c;
@@ -171,23 +194,34 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
                 if (!shared) FUZZ_CHECK(bits(c->samples()[i]) == bits(b.inputCopy[k]));
         }
     bool hasInput = false;
-    for (Bus& bus : b.inputs) hasInput = hasInput || !bus.channels.empty();
+    for (Bus& bus : b.inputs)
+        for (Channel* c : bus.channels) hasInput = hasInput || c;
     return hasInput ? first : nullptr;
 }
 
-// A rate of 0: no setupProcessing, the processor keeps the rate it has.
-void setActive(Side& s, bool in, bool out, double rate) {
-    ProcessSetup setup{kRealtime, kSample32, 8192, rate};
-    if (rate > 0.0) FUZZ_CHECK(s.processor()->lpVtbl->setupProcessing(s.processor(), &setup) == kResultOk);
+struct Rate {
+    double hz;
+    bool setUp;   // false: no setupProcessing, the processor keeps the rate it has
+    bool usable;  // false: refused, and the processor keeps the rate it has too
+};
+
+void setActive(Side& s, bool in, bool out, Rate rate) {
+    ProcessSetup setup{kRealtime, kSample32, 8192, rate.hz};
+    if (rate.setUp)
+        FUZZ_CHECK(s.processor()->lpVtbl->setupProcessing(s.processor(), &setup) ==
+                   (rate.usable ? kResultOk : kInvalidArgument));
     s.component()->lpVtbl->activateBus(s.component(), kAudio, kInput, 0, in);
     s.component()->lpVtbl->activateBus(s.component(), kAudio, kOutput, 0, out);
     FUZZ_CHECK(s.component()->lpVtbl->setActive(s.component(), 1) == kResultOk);
 }
 
-double takeRate(FuzzInput& in) {
+Rate takeRate(FuzzInput& in) {
     constexpr double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0, 384000.0, 88200.0};
+    constexpr double unusable[] = {0.0, -48000.0, NAN, INFINITY, -INFINITY, 1e39, 1e-50, -0.0};
     uint8 c = in.take<uint8>();
-    return c < 200 ? rates[c & 7] : static_cast<double>(in.range(8000, 384000));
+    if (c < 200) return {rates[c & 7], true, true};
+    if (c >= 248) return {unusable[c & 7], true, false};
+    return {static_cast<double>(in.range(8000, 384000)), true, true};
 }
 
 }  // namespace
@@ -206,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8 what = in.take<uint8>();
         if ((what & 7) == 0) {
             bool inOn = (what & 0x30) != 0x30, outOn = (what & 0xC0) != 0xC0;
-            double rate = what & 0x08 ? 0.0 : takeRate(in);
+            Rate rate = what & 0x08 ? Rate{0.0, false, false} : takeRate(in);
             setActive(a, inOn, outOn, rate);
             setActive(b, inOn, outOn, rate);
             enabled = inOn && outOn;
