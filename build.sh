@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plug-in bundles (Linux, and Windows when the cross compiler is
-# there), installs the Linux bundle where hosts look (~/.vst3) and renders the
-# demo through the installed bundle; ends with the release archive in out/dist.
+# there), installs the Linux bundle and the factory presets where hosts look
+# (~/.vst3, ~/.vst3/presets/) and renders the demo through the installed
+# bundle; ends with the release archive in out/dist.
 set -eu
 source "$(dirname "$0")/scripts/lib.sh"
 mkdir -p "$GS_OUT"
@@ -10,6 +11,7 @@ gs_install_packages || echo "(continuing with what is installed)"
 gs_configure release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF
 gs_build release
 cmake --install "$GS_OUT/release" --component bundle
+cmake --install "$GS_OUT/release" --component presets
 
 if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \

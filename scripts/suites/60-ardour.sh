@@ -8,7 +8,10 @@
 #  3. the session is opened again and the restored plug-in reports the values,
 #     and the saved plug-in state holds them;
 #  4. ardour7-export renders both snapshots, and the render tool's output for
-#     the dry export equals the plug-in export sample for sample.
+#     the dry export equals the plug-in export sample for sample;
+#  5. with the factory presets in the per-user preset folder, Ardour lists
+#     each for the plug-in and loads it: the values it reads back are the
+#     file's, and the state saved after the last one holds its 12 bytes.
 # Gain staging: the track has one input and one output, so no panner; fader,
 # trim and region gain are unity and the track feeds the master's left input.
 # The dry export therefore equals the recorded take except for the region's
@@ -21,7 +24,7 @@ source "$(dirname "$0")/../lib.sh"
 gs_need_packages ardour libsndfile1-dev
 dir=tools
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
-gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json || exit 1
+gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json gs_factory_presets_files || exit 1
 tools=$GS_OUT/$dir/tools
 compare=$GS_OUT/$dir/tests/tools/gs_audio_compare
 lua=$GS_ROOT/tests/tools/ardour
@@ -85,3 +88,25 @@ echo -n "plug-in export against the dry export: "
   "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
 echo -n "render tool against Ardour's plug-in export: "
 "$compare" "$work/render.wav" 0 0 "$work/cab.wav" 0 0 || fail "the render tool and Ardour disagree"
+
+echo "--- presets"
+presets=$GS_OUT/$dir/presets
+folder="$HOME/.vst3/presets/Velmarix/Grindstave cab simulator example"
+mkdir -p "$folder" && cp "$presets"/*.vstpreset "$folder/"
+timeout 300 ardour7-lua "$lua/presets.lua" "$work/presets" presets >"$work/presets.log" 2>&1 ||
+  { quiet <"$work/presets.log"; fail "the preset session failed"; }
+grep "^preset " "$work/presets.log"
+bytes() { od -An -tx1 -j48 -N12 "$1" | tr -d ' \n'; }
+for file in "$presets"/*.vstpreset; do
+  label=$(basename "$file" .vstpreset)
+  got=$(grep -F "preset $label: " "$work/presets.log" | sed 's/.*: //')
+  [ -n "$got" ] || fail "Ardour does not list the preset $label"
+  want=$(od -An -tf4 -j48 -N12 "$file")
+  echo "$want $got" | awk '{ for (i = 1; i <= 3; i++) if ((d = $i - $(i + 3)) > 1e-3 || d < -1e-3) exit 1 }' ||
+    fail "preset $label: Ardour reads back $got, the file holds $want"
+done
+last=$(sed -n 's/^last loaded: //p' "$work/presets.log")
+chunk=$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$work/presets/presets.ardour" | head -1)
+echo "$chunk" | base64 -d | od -An -tx1 | tr -d ' \n' | grep -q "$(bytes "$presets/$last.vstpreset")" ||
+  fail "the state saved after loading $last is not the preset's"
+echo "saved processor state after loading $last: the preset's 12 bytes"
