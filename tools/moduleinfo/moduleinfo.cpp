@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/loader.h"
+#include "host/uid_hex.h"
 
 namespace {
 
@@ -42,24 +43,6 @@ std::string utf8(const char16* text, std::size_t capacity) {
 std::string text8(const char8* text, std::size_t capacity) {
     std::string out;
     for (std::size_t i = 0; i < capacity && text[i]; ++i) out += text[i];
-    return out;
-}
-
-// The identifier as its four words in hex, the published form, undoing the
-// platform's byte layout (COM order of the first two words on Windows).
-std::string cidWords(const char8* cid) {
-    auto byte = [cid](int i) { return static_cast<unsigned>(static_cast<unsigned char>(cid[i])); };
-#if defined(_WIN32)
-    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-#else
-    const int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-#endif
-    std::string out;
-    char hex[3];
-    for (int i : order) {
-        std::snprintf(hex, sizeof hex, "%02X", byte(i));
-        out += hex;
-    }
     return out;
 }
 
@@ -117,7 +100,7 @@ int main(int argc, char** argv) {
         std::string classVersion = utf8(info.version, 64);
         if (version.empty()) version = classVersion;
         classes.push_back({
-            {"CID", cidWords(info.cid)},
+            {"CID", uidHex(info.cid)},
             {"Category", text8(info.category, sizeof info.category)},
             {"Name", utf8(info.name, 64)},
             // A class without a vendor of its own is the factory vendor's, as hosts show it.
