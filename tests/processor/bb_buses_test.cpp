@@ -1,7 +1,6 @@
 // The fixed face of the processor: buses, arrangements, sample sizes,
 // latency and tail, and its lifecycle.
 #include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -122,32 +121,25 @@ TEST_F(BlackBoxProcessor, ControllerClassIdIsTheControllersAndNullIsRefused) {
 
 // A rate with no single-precision value above zero would make every sample
 // of the activation NaN: it is refused, and the rate set up before stays.
+// Every other rate is taken, rounded to single precision.
 TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLastOne) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
+    using limits = std::numeric_limits<double>;
+    constexpr double inf = limits::infinity(), nan = limits::quiet_NaN(), tooLarge = double(FLT_MAX) * 2.0;
+    const std::vector<double> refused = {0.0,  -0.0,     -44100.0,      -inf, inf,   nan,
+                                         -nan, tooLarge, limits::max(), 1e39, 1e-50, limits::denorm_min()};
+    const std::vector<double> taken = {8000.0, 22050.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e-3, double(FLT_MAX)};
     std::vector<float> signal = testSignal(256);
-    for (double rate : {0.0, -0.0, -44100.0, -inf, inf, std::nan(""), -std::nan(""), 1e39, double(FLT_MAX) * 2.0,
-                        std::numeric_limits<double>::max(), 1e-50, std::numeric_limits<double>::denorm_min()}) {
-        SCOPED_TRACE(rate);
-        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
-        start(44100.0);
-        ProcessSetup setup{kRealtime, kSample32, 4096, rate};
-        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kInvalidArgument);
-        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
-        EXPECT_EQ(render(signal), ReferenceDsp(44100.0f).process(signal));
-    }
-}
-
-TEST_F(BlackBoxProcessor, SetupProcessingTakesEveryOtherRateRoundedToSinglePrecision) {
-    std::vector<float> signal = testSignal(256);
-    for (double rate : {8000.0, 22050.0, 44100.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e-3, double(FLT_MAX)}) {
-        SCOPED_TRACE(rate);
-        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
-        start(44100.0);
-        ProcessSetup setup{kRealtime, kSample32, 4096, rate};
-        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultOk);
-        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
-        EXPECT_EQ(render(signal), ReferenceDsp(static_cast<float>(rate)).process(signal));
-    }
+    for (tresult result : {kInvalidArgument, kResultOk})
+        for (double rate : result == kResultOk ? taken : refused) {
+            SCOPED_TRACE(rate);
+            ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+            start(44100.0);
+            ProcessSetup setup{kRealtime, kSample32, 4096, rate};
+            EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), result);
+            ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+            float rendered = result == kResultOk ? static_cast<float>(rate) : 44100.0f;
+            EXPECT_EQ(render(signal), ReferenceDsp(rendered).process(signal));
+        }
 }
 
 TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithDefaults) {
