@@ -1,118 +1,28 @@
 #include "controller/value_text.h"
 
-#include <bit>
 #include <optional>
 
 #include "params/params.h"
 
 namespace {
 
-// The double nearest one tenth, and 0.1 * 0.1 in doubles: one unit in the
-// last place above the double nearest one hundredth.  The digits depend on
-// these exact bits.
-constexpr double tenth = 0.1;
-constexpr double hundredth = 0.010000000000000002;
-static_assert(std::bit_cast<uint64>(tenth) == 0x3FB999999999999Au);
-static_assert(std::bit_cast<uint64>(hundredth) == 0x3F847AE147AE147Cu);
-
-// Writes units into the host's buffer and refuses any that would leave no
-// room for the terminating zero.
-struct TextWriter {
-    char16* text;
-    int length;
-    bool full;
-
-    void put(char16 unit) {
-        if (length >= valueTextUnits - 1) {
-            full = true;
-            return;
-        }
-        text[length++] = unit;
-    }
-};
-
-// The digit of a quotient, truncated toward zero as through a 32-bit
-// integer.  A quotient outside (-1, 10), NaN included, has no digit: its
-// truncation would be a unit other than a digit or undefined.
-bool digitOf(double quotient, int32* digit) {
-    if (!(quotient > -1.0 && quotient < 10.0)) return false;
-    *digit = static_cast<int32>(quotient);
+constexpr bool sameText(const char16* wide, const char* ascii) {
+    for (; *wide || *ascii; ++wide, ++ascii)
+        if (*wide != static_cast<char16>(*ascii)) return false;
     return true;
 }
-
-// The digits of v >= 1, most significant first, by repeated subtraction of
-// the decreasing powers of ten; v keeps what is left below 1.
-bool writeIntegerDigits(TextWriter& out, double& v) {
-    // Bounded so that NaN, the infinities and integer parts longer than the
-    // buffer end the search instead of running on.
-    double p = 1.0;
-    int count = 0;
-    do {
-        p = p * 10.0;
-        if (++count >= valueTextUnits) return false;
-    } while (!(v < p));
-    p = p * tenth;
-    while (p >= 1.0) {
-        int32 d;
-        if (!digitOf(v / p, &d)) return false;
-        out.put(static_cast<char16>(u'0' + d));
-        if (out.full) return false;
-        v = v - d * p;
-        p = p * tenth;
-    }
-    return true;
-}
-
-bool writeValue(TextWriter& out, double v) {
-    if (v < 0.0) {
-        out.put(u'-');
-        v = -v;
-    }
-    if (v < 1.0)
-        out.put(u'0');
-    else if (!writeIntegerDigits(out, v))
-        return false;
-    out.put(u'.');
-    int32 d;
-    if (!digitOf(v / tenth, &d)) return false;
-    out.put(static_cast<char16>(u'0' + d));
-    v = v - d * tenth;
-    if (!digitOf(v / hundredth, &d)) return false;
-    out.put(static_cast<char16>(u'0' + d));
-    return !out.full;
-}
-
-bool isDigit(TChar unit) { return unit >= u'0' && unit <= u'9'; }
+static_assert(sameText(valueTextUnwritable, valueTextNoDigits));
 
 }  // namespace
 
+// Every unit of the text is ASCII, so each becomes one UTF-16 unit.
 void valueTextFormat(double plain, char16* text) {
-    TextWriter out{text, 0, false};
-    if (!writeValue(out, plain)) {
-        out.length = 0;
-        out.full = false;
-        for (const char16* u = valueTextUnwritable; *u; ++u) out.put(*u);
-    }
-    text[out.length] = 0;
+    char ascii[valueTextUnits];
+    int length = valueTextWrite(plain, ascii);
+    for (int i = 0; i <= length; ++i) text[i] = static_cast<char16>(ascii[i]);
 }
 
-extern "C" void TCharToD(const TChar* text, double* value) {
-    const TChar* at = text;
-    bool negative = *at == u'-';
-    if (negative) ++at;
-    double v = 0.0;
-    for (; isDigit(*at); ++at) v = v * 10.0 + (*at - u'0');
-    if (at[0] == u'.' && isDigit(at[1])) {
-        // The weight of each fraction digit is built by repeated
-        // multiplication, so the fifth one weighs 0.1^5 in doubles.
-        double scale = 1.0;
-        for (++at; isDigit(*at); ++at) {
-            scale = scale * tenth;
-            v = v + (*at - u'0') * scale;
-        }
-    }
-    *value = negative ? -v : v;
-}
+extern "C" void TCharToD(const TChar* text, double* value) { *value = valueTextParse(text); }
 
 tresult controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized, char16* string) {
     std::optional<std::size_t> row = parameterDataRowById(id);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "abi/vst3_abi.h"
+#include "params/value_text.h"
 
 // Hosts on Linux and macOS may call the parser by name; on Windows it stays
 // inside the module.
@@ -17,15 +18,10 @@
 // (0 when there is none).
 extern "C" GS_TCHARTOD_VISIBILITY void TCharToD(const TChar* text, double* value);
 
-// Units a value text may hold, the terminating zero included.
-inline constexpr int valueTextUnits = 128;
-
-// Text for a plain value that has no digits in 128 units: NaN, the
-// infinities and values whose integer part does not fit.
+// valueTextNoDigits in UTF-16.
 inline constexpr char16 valueTextUnwritable[] = u"--.--";
 
-// Writes the text of `plain` into `text` (valueTextUnits units): an optional
-// "-", the integer digits ("0" below 1), "." and two truncated decimals.
+// The text of valueTextWrite in UTF-16 (valueTextUnits units).
 void valueTextFormat(double plain, char16* text);
 
 tresult controllerGetParamStringByValue(IEditController* self, ParamID id, ParamValue valueNormalized, char16* string);
