@@ -1,0 +1,287 @@
+// The CLAP binary interface as this module speaks it, declared from the
+// published layouts (major version 1): plain C records of data and function
+// pointers, `self` first, in slot order.  This is the only file that knows
+// the CLAP byte layouts; the CLAP room, its tests and the host side include
+// it.  Sizes are those of 64-bit targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+struct clap_version_t {
+    std::uint32_t major;
+    std::uint32_t minor;
+    std::uint32_t revision;
+};
+
+inline constexpr clap_version_t clapVersion = {1, 2, 0};
+
+// ---------------------------------------------------------------- entry and factory
+
+inline constexpr const char* clapPluginFactoryId = "clap.plugin-factory";
+
+struct clap_plugin_entry_t {
+    clap_version_t clap_version;
+    bool (*init)(const char* plugin_path);
+    void (*deinit)(void);
+    const void* (*get_factory)(const char* factory_id);
+};
+
+struct clap_plugin_descriptor_t {
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* manual_url;
+    const char* support_url;
+    const char* version;
+    const char* description;
+    const char* const* features;
+};
+
+struct clap_host_t {
+    clap_version_t clap_version;
+    void* host_data;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    const void* (*get_extension)(const clap_host_t* host, const char* extension_id);
+    void (*request_restart)(const clap_host_t* host);
+    void (*request_process)(const clap_host_t* host);
+    void (*request_callback)(const clap_host_t* host);
+};
+
+struct clap_process_t;
+
+struct clap_plugin_t {
+    const clap_plugin_descriptor_t* desc;
+    void* plugin_data;
+    bool (*init)(const clap_plugin_t* plugin);
+    void (*destroy)(const clap_plugin_t* plugin);
+    bool (*activate)(const clap_plugin_t* plugin, double sample_rate, std::uint32_t min_frames,
+                     std::uint32_t max_frames);
+    void (*deactivate)(const clap_plugin_t* plugin);
+    bool (*start_processing)(const clap_plugin_t* plugin);
+    void (*stop_processing)(const clap_plugin_t* plugin);
+    void (*reset)(const clap_plugin_t* plugin);
+    std::int32_t (*process)(const clap_plugin_t* plugin, const clap_process_t* process);
+    const void* (*get_extension)(const clap_plugin_t* plugin, const char* id);
+    void (*on_main_thread)(const clap_plugin_t* plugin);
+};
+
+struct clap_plugin_factory_t {
+    std::uint32_t (*get_plugin_count)(const clap_plugin_factory_t* factory);
+    const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const clap_plugin_factory_t* factory,
+                                                             std::uint32_t index);
+    const clap_plugin_t* (*create_plugin)(const clap_plugin_factory_t* factory, const clap_host_t* host,
+                                          const char* plugin_id);
+};
+
+// ---------------------------------------------------------------- events
+
+inline constexpr std::uint16_t clapCoreEventSpaceId = 0;
+inline constexpr std::uint16_t clapEventParamValue = 5;
+
+struct clap_event_header_t {
+    std::uint32_t size;  // of the whole event
+    std::uint32_t time;  // sample offset in the block
+    std::uint16_t space_id;
+    std::uint16_t type;
+    std::uint32_t flags;
+};
+
+struct clap_event_param_value_t {
+    clap_event_header_t header;
+    std::uint32_t param_id;
+    void* cookie;
+    std::int32_t note_id;
+    std::int16_t port_index;
+    std::int16_t channel;
+    std::int16_t key;
+    double value;  // plain, in the parameter's [min, max]
+};
+
+struct clap_input_events_t {
+    void* ctx;
+    std::uint32_t (*size)(const clap_input_events_t* list);
+    const clap_event_header_t* (*get)(const clap_input_events_t* list, std::uint32_t index);
+};
+
+struct clap_output_events_t {
+    void* ctx;
+    bool (*try_push)(const clap_output_events_t* list, const clap_event_header_t* event);
+};
+
+// ---------------------------------------------------------------- process
+
+inline constexpr std::int32_t clapProcessError = 0;
+inline constexpr std::int32_t clapProcessContinue = 1;
+inline constexpr std::int32_t clapProcessContinueIfNotQuiet = 2;
+inline constexpr std::int32_t clapProcessTail = 3;
+inline constexpr std::int32_t clapProcessSleep = 4;
+
+struct clap_event_transport_t;
+
+struct clap_audio_buffer_t {
+    float** data32;
+    double** data64;
+    std::uint32_t channel_count;
+    std::uint32_t latency;
+    std::uint64_t constant_mask;  // bit k: channel k holds one value for the whole block
+};
+
+struct clap_process_t {
+    std::int64_t steady_time;
+    std::uint32_t frames_count;
+    const clap_event_transport_t* transport;
+    const clap_audio_buffer_t* audio_inputs;
+    clap_audio_buffer_t* audio_outputs;
+    std::uint32_t audio_inputs_count;
+    std::uint32_t audio_outputs_count;
+    const clap_input_events_t* in_events;
+    const clap_output_events_t* out_events;
+};
+
+// ---------------------------------------------------------------- extensions
+
+inline constexpr const char* clapExtAudioPorts = "clap.audio-ports";
+inline constexpr const char* clapExtParams = "clap.params";
+inline constexpr const char* clapExtState = "clap.state";
+inline constexpr const char* clapExtLatency = "clap.latency";
+
+inline constexpr std::uint32_t clapAudioPortIsMain = 1;
+inline constexpr std::uint32_t clapInvalidId = 0xFFFFFFFF;
+inline constexpr const char* clapPortMono = "mono";
+
+struct clap_audio_port_info_t {
+    std::uint32_t id;
+    char name[256];
+    std::uint32_t flags;
+    std::uint32_t channel_count;
+    const char* port_type;
+    std::uint32_t in_place_pair;
+};
+
+struct clap_plugin_audio_ports_t {
+    std::uint32_t (*count)(const clap_plugin_t* plugin, bool is_input);
+    bool (*get)(const clap_plugin_t* plugin, std::uint32_t index, bool is_input, clap_audio_port_info_t* info);
+};
+
+inline constexpr std::uint32_t clapParamIsStepped = 1;
+inline constexpr std::uint32_t clapParamIsHidden = 4;
+inline constexpr std::uint32_t clapParamIsReadonly = 8;
+inline constexpr std::uint32_t clapParamIsAutomatable = 32;
+inline constexpr std::uint32_t clapParamIsModulatable = 1024;
+
+struct clap_param_info_t {
+    std::uint32_t id;
+    std::uint32_t flags;
+    void* cookie;
+    char name[256];
+    char module[1024];
+    double min_value;
+    double max_value;
+    double default_value;
+};
+
+struct clap_plugin_params_t {
+    std::uint32_t (*count)(const clap_plugin_t* plugin);
+    bool (*get_info)(const clap_plugin_t* plugin, std::uint32_t param_index, clap_param_info_t* info);
+    bool (*get_value)(const clap_plugin_t* plugin, std::uint32_t param_id, double* out_value);
+    bool (*value_to_text)(const clap_plugin_t* plugin, std::uint32_t param_id, double value, char* out_buffer,
+                          std::uint32_t out_buffer_capacity);
+    bool (*text_to_value)(const clap_plugin_t* plugin, std::uint32_t param_id, const char* param_value_text,
+                          double* out_value);
+    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+};
+
+struct clap_istream_t {
+    void* ctx;
+    std::int64_t (*read)(const clap_istream_t* stream, void* buffer, std::uint64_t size);  // 0 end, -1 error
+};
+
+struct clap_ostream_t {
+    void* ctx;
+    std::int64_t (*write)(const clap_ostream_t* stream, const void* buffer, std::uint64_t size);  // -1 error
+};
+
+struct clap_plugin_state_t {
+    bool (*save)(const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    bool (*load)(const clap_plugin_t* plugin, const clap_istream_t* stream);
+};
+
+struct clap_plugin_latency_t {
+    std::uint32_t (*get)(const clap_plugin_t* plugin);
+};
+
+}  // extern "C"
+
+// ---------------------------------------------------------------- layouts (64-bit)
+
+static_assert(sizeof(void*) == 8, "the CLAP layouts are declared for 64-bit targets");
+static_assert(sizeof(clap_version_t) == 12);
+static_assert(sizeof(clap_plugin_entry_t) == 40);
+static_assert(offsetof(clap_plugin_entry_t, init) == 16);
+static_assert(offsetof(clap_plugin_entry_t, get_factory) == 32);
+static_assert(sizeof(clap_plugin_factory_t) == 24);
+static_assert(sizeof(clap_plugin_descriptor_t) == 88);
+static_assert(offsetof(clap_plugin_descriptor_t, id) == 16);
+static_assert(offsetof(clap_plugin_descriptor_t, features) == 80);
+static_assert(sizeof(clap_host_t) == 88);
+static_assert(offsetof(clap_host_t, host_data) == 16);
+static_assert(offsetof(clap_host_t, get_extension) == 56);
+static_assert(offsetof(clap_host_t, request_callback) == 80);
+static_assert(sizeof(clap_plugin_t) == 96);
+static_assert(offsetof(clap_plugin_t, init) == 16);
+static_assert(offsetof(clap_plugin_t, process) == 72);
+static_assert(offsetof(clap_plugin_t, on_main_thread) == 88);
+static_assert(sizeof(clap_process_t) == 64);
+static_assert(offsetof(clap_process_t, frames_count) == 8);
+static_assert(offsetof(clap_process_t, transport) == 16);
+static_assert(offsetof(clap_process_t, audio_inputs) == 24);
+static_assert(offsetof(clap_process_t, audio_outputs) == 32);
+static_assert(offsetof(clap_process_t, audio_inputs_count) == 40);
+static_assert(offsetof(clap_process_t, audio_outputs_count) == 44);
+static_assert(offsetof(clap_process_t, in_events) == 48);
+static_assert(offsetof(clap_process_t, out_events) == 56);
+static_assert(sizeof(clap_audio_buffer_t) == 32);
+static_assert(offsetof(clap_audio_buffer_t, channel_count) == 16);
+static_assert(offsetof(clap_audio_buffer_t, constant_mask) == 24);
+static_assert(sizeof(clap_event_header_t) == 16);
+static_assert(offsetof(clap_event_header_t, time) == 4);
+static_assert(offsetof(clap_event_header_t, space_id) == 8);
+static_assert(offsetof(clap_event_header_t, type) == 10);
+static_assert(offsetof(clap_event_header_t, flags) == 12);
+static_assert(sizeof(clap_event_param_value_t) == 56);
+static_assert(offsetof(clap_event_param_value_t, param_id) == 16);
+static_assert(offsetof(clap_event_param_value_t, cookie) == 24);
+static_assert(offsetof(clap_event_param_value_t, note_id) == 32);
+static_assert(offsetof(clap_event_param_value_t, port_index) == 36);
+static_assert(offsetof(clap_event_param_value_t, channel) == 38);
+static_assert(offsetof(clap_event_param_value_t, key) == 40);
+static_assert(offsetof(clap_event_param_value_t, value) == 48);
+static_assert(sizeof(clap_input_events_t) == 24);
+static_assert(sizeof(clap_output_events_t) == 16);
+static_assert(sizeof(clap_plugin_audio_ports_t) == 16);
+static_assert(sizeof(clap_audio_port_info_t) == 288);
+static_assert(offsetof(clap_audio_port_info_t, name) == 4);
+static_assert(offsetof(clap_audio_port_info_t, flags) == 260);
+static_assert(offsetof(clap_audio_port_info_t, channel_count) == 264);
+static_assert(offsetof(clap_audio_port_info_t, port_type) == 272);
+static_assert(offsetof(clap_audio_port_info_t, in_place_pair) == 280);
+static_assert(sizeof(clap_plugin_params_t) == 48);
+static_assert(sizeof(clap_param_info_t) == 1320);
+static_assert(offsetof(clap_param_info_t, cookie) == 8);
+static_assert(offsetof(clap_param_info_t, name) == 16);
+static_assert(offsetof(clap_param_info_t, module) == 272);
+static_assert(offsetof(clap_param_info_t, min_value) == 1296);
+static_assert(offsetof(clap_param_info_t, max_value) == 1304);
+static_assert(offsetof(clap_param_info_t, default_value) == 1312);
+static_assert(sizeof(clap_istream_t) == 16);
+static_assert(sizeof(clap_ostream_t) == 16);
+static_assert(sizeof(clap_plugin_state_t) == 16);
+static_assert(sizeof(clap_plugin_latency_t) == 8);
