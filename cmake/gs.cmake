@@ -42,12 +42,15 @@ endfunction()
 
 set(GS_BUNDLE_NAME gs_example_fx_cab.vst3)
 set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
+# The CLAP module: a file on Linux and Windows, a bundle folder on macOS.
+set(GS_CLAP_MODULE ${PROJECT_BINARY_DIR}/gs_example_fx_cab.clap)
 
-# gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX])
+# gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX] [CLAP])
 # A GoogleTest program registered with CTest.  BLACKBOX tests load the built
-# bundle; they find it through GS_BUNDLE_DIR in their environment.
+# bundle; they find it through GS_BUNDLE_DIR in their environment.  CLAP
+# tests load the built CLAP module, through GS_CLAP_MODULE.
 function(gs_add_gtest name)
-  cmake_parse_arguments(T "BLACKBOX" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BLACKBOX;CLAP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
@@ -57,7 +60,12 @@ function(gs_add_gtest name)
   set(env "")
   if(T_BLACKBOX)
     add_dependencies(${name} gs_example_fx_cab)
-    set(env "GS_BUNDLE_DIR=${GS_BUNDLE_DIR}")
+    list(APPEND env ENVIRONMENT "GS_BUNDLE_DIR=${GS_BUNDLE_DIR}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  # A property of its own: a list in ENVIRONMENT does not survive discovery.
+  if(T_CLAP)
+    add_dependencies(${name} gs_example_fx_cab_clap)
+    list(APPEND env ENVIRONMENT_MODIFICATION "GS_CLAP_MODULE=set:${GS_CLAP_MODULE}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${env} TIMEOUT 600)
 endfunction()

@@ -8,13 +8,10 @@
 
 #include "host/context.h"
 #include "host/loader.h"
+#include "host/param_ids.h"
 #include "host/stream.h"
 #include "processor/blocks.h"
 
-// Identifiers of the three parameters, in row order.
-inline constexpr ParamID idCutoffLow = 0x2F749FE2;
-inline constexpr ParamID idCutoffHigh = 0x1075B514;
-inline constexpr ParamID idTone = 0x4C2D6AF2;
 
 class BlackBoxProcessor : public ::testing::Test {
   protected:

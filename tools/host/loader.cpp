@@ -56,16 +56,15 @@ const char* bundleDirFromEnvironment() {
     return dir && *dir ? dir : nullptr;
 }
 
-bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* error) {
-    *module = LoadedModule{};
-    std::string path = bundleModulePath(bundleDir);
+bool openModuleFile(const std::string& path, void** handle, std::string* error) {
+    *handle = nullptr;
 #if defined(_WIN32)
     HMODULE h = LoadLibraryW(windowsPath(path).c_str());
     if (!h) {
         setError(error, "LoadLibraryW failed for " + path + " (error " + std::to_string(GetLastError()) + ")");
         return false;
     }
-    module->handle = reinterpret_cast<void*>(h);
+    *handle = reinterpret_cast<void*>(h);
 #else
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -73,20 +72,38 @@ bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* 
         setError(error, "dlopen failed: " + std::string(why ? why : path));
         return false;
     }
-    module->handle = h;
+    *handle = h;
 #endif
+    return true;
+}
+
+void* moduleFileSymbol(void* handle, const char* name) {
+    if (!handle) return nullptr;
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+void closeModuleFile(void* handle) {
+    if (!handle) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
+#endif
+}
+
+bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* error) {
+    *module = LoadedModule{};
+    std::string path = bundleModulePath(bundleDir);
+    if (!openModuleFile(path, &module->handle, error)) return false;
     module->path = path;
     return true;
 }
 
-void* moduleSymbol(const LoadedModule& module, const char* name) {
-    if (!module.handle) return nullptr;
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.handle), name));
-#else
-    return dlsym(module.handle, name);
-#endif
-}
+void* moduleSymbol(const LoadedModule& module, const char* name) { return moduleFileSymbol(module.handle, name); }
 
 bool loadBundle(const char* bundleDir, LoadedModule* module, std::string* error) {
     if (!openBundleModule(bundleDir, module, error)) return false;
@@ -116,15 +133,13 @@ bool loadBundle(const char* bundleDir, LoadedModule* module, std::string* error)
 
 void unloadBundle(LoadedModule* module) {
     if (!module->handle) return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(module->handle));
-#else
+#if !defined(_WIN32)
     if (module->entered) {
         auto exit = reinterpret_cast<bool (*)()>(moduleSymbol(*module, exitName));
         if (exit) exit();
     }
-    dlclose(module->handle);
 #endif
+    closeModuleFile(module->handle);
     *module = LoadedModule{};
 }
 

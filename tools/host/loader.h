@@ -26,6 +26,13 @@ std::string bundleModulePath(const char* bundleDir);
 // the environment), or null when it is not set.
 const char* bundleDirFromEnvironment();
 
+// Opens a module file with the platform's loader (dlopen with local
+// symbols, or LoadLibraryW); its exported symbols; closes it.  On failure
+// the handle is null and `error` (if given) says why.
+bool openModuleFile(const std::string& path, void** handle, std::string* error);
+void* moduleFileSymbol(void* handle, const char* name);
+void closeModuleFile(void* handle);
+
 // Opens the bundle's module without entering it or taking the factory.  On
 // failure `module` stays empty and `error` (if given) says why.
 bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* error);

@@ -1,0 +1,62 @@
+// The cabinet as one CLAP plug-in object: its record, the operations the
+// files of this room share, and the tables the host reaches them through.
+// The same DSP instance, parameter tables, value text and 12-byte state as
+// the VST 3 processor, and the same intake: a value the host sends reaches
+// the DSP at the same block boundary and with the same bits.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "abi/clap_abi.h"
+#include "dsp/plugin_dsp.h"
+#include "params/params.h"
+
+struct clapPlugin {
+    clap_plugin_t plugin;     // what the host holds; plugin_data points back here
+    const clap_host_t* host;  // borrowed
+    pluginDsp dsp;
+    uint8 initialised;
+    uint8 active;
+    uint8 processing;
+
+    // As in the VST 3 processor: the values as the audio thread last
+    // received them, the values shared with the state calls under syncLock,
+    // and the flags that say what the audio thread must reconcile.
+    float paramValues[parameterCount];
+    float paramValuesSync[parameterCount];
+    std::atomic<uint8> syncLock;
+    uint8 synced;
+    uint8 stateChanged;
+
+    // What get_value answers on the main thread: written by whichever thread
+    // changes a value, read without a lock.
+    std::atomic<float> shown[parameterCount];
+};
+
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint8>::is_always_lock_free);
+
+extern const clap_plugin_descriptor_t clapDescriptor;
+extern const clap_plugin_audio_ports_t clapAudioPorts;
+extern const clap_plugin_params_t clapParams;
+extern const clap_plugin_state_t clapState;
+extern const clap_plugin_latency_t clapLatency;
+
+// A new, uninitialised plug-in for `host` with the defaults in place, or
+// null when the heap has nothing to give.
+const clap_plugin_t* clapPluginCreate(const clap_host_t* host);
+
+inline clapPlugin* clapPluginFrom(const clap_plugin_t* plugin) { return static_cast<clapPlugin*>(plugin->plugin_data); }
+
+// The byte lock between the audio thread and the state calls: one attempt
+// for the audio thread, a yielding wait for the state calls.
+bool clapSyncLockTry(clapPlugin* p);
+void clapSyncLockWait(clapPlugin* p);
+void clapSyncLockRelease(clapPlugin* p);
+
+// The parameter intake for one side of a block, with the events the host
+// gave (or null): at the block start, each parameter's latest value event at
+// time 0; at the block end, each parameter's last value event if its time is
+// after 0.  That is a VST 3 parameter queue's first point at offset 0 and its
+// last point after offset 0.
+void clapIntake(clapPlugin* p, const clap_input_events_t* events, bool atBlockStart);

@@ -1,0 +1,52 @@
+// The CLAP module's one export, clap_entry, and the plug-in factory behind
+// it: one plug-in, made for any host that asks for its id.
+#include <cstring>
+
+#include "clap/clap_plugin.h"
+
+#if defined(_WIN32)
+#define GS_CLAP_EXPORT  // exports come from the .def file
+#else
+#define GS_CLAP_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+uint32 clapFactoryGetPluginCount(const clap_plugin_factory_t*) { return 1; }
+
+const clap_plugin_descriptor_t* clapFactoryGetPluginDescriptor(const clap_plugin_factory_t*, uint32 index) {
+    return index == 0 ? &clapDescriptor : nullptr;
+}
+
+const clap_plugin_t* clapFactoryCreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
+    if (!host || !id || std::strcmp(id, clapDescriptor.id) != 0) return nullptr;
+    return clapPluginCreate(host);
+}
+
+constexpr clap_plugin_factory_t clapFactory = {
+    .get_plugin_count = clapFactoryGetPluginCount,
+    .get_plugin_descriptor = clapFactoryGetPluginDescriptor,
+    .create_plugin = clapFactoryCreatePlugin,
+};
+
+// Nothing to set up or to give back: the factory and the descriptor are
+// static, each plug-in owns its record.
+bool clapEntryInit(const char*) { return true; }
+
+void clapEntryDeinit() {}
+
+const void* clapEntryGetFactory(const char* id) {
+    if (!id || std::strcmp(id, clapPluginFactoryId) != 0) return nullptr;
+    return &clapFactory;
+}
+
+}  // namespace
+
+extern "C" GS_CLAP_EXPORT const clap_plugin_entry_t clap_entry;
+
+const clap_plugin_entry_t clap_entry = {
+    .clap_version = clapVersion,
+    .init = clapEntryInit,
+    .deinit = clapEntryDeinit,
+    .get_factory = clapEntryGetFactory,
+};

@@ -1,0 +1,202 @@
+// The plug-in object: creation, the lifecycle with a safe answer to every
+// call out of order, the audio callback, and the two small extensions
+// (ports, latency).
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "clap/clap_plugin.h"
+#include "dsp/fp_mode.h"
+
+namespace {
+
+constexpr const char* clapFeatures[] = {"audio-effect", "filter", "mono", nullptr};
+
+}  // namespace
+
+const clap_plugin_descriptor_t clapDescriptor = {
+    .clap_version = clapVersion,
+    .id = "example.velmarix.gs_example_fx_cab",
+    .name = "Grindstave cab simulator example",
+    .vendor = "Velmarix",
+    .url = "https://www.velmarix.example",
+    .manual_url = "",
+    .support_url = "",
+    .version = GS_VERSION,
+    .description = "A mono loudspeaker-cabinet simulator",
+    .features = clapFeatures,
+};
+
+namespace {
+
+bool clapPluginInit(const clap_plugin_t* plugin) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (p->initialised) return false;
+    p->initialised = 1;
+    return true;
+}
+
+// Also while active or processing: the record owns nothing else.
+void clapPluginDestroy(const clap_plugin_t* plugin) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    p->~clapPlugin();
+    std::free(p);
+}
+
+// A rate that the filters cannot work at is refused: not a number, not above
+// 0, or beyond single precision.
+bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, uint32) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (!p->initialised || p->active) return false;
+    if (!(sampleRate > 0.0 && sampleRate <= FLT_MAX)) return false;
+    pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
+    pluginDspReset(&p->dsp);
+    p->active = 1;
+    return true;
+}
+
+void clapPluginDeactivate(const clap_plugin_t* plugin) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    p->active = 0;
+    p->processing = 0;
+}
+
+bool clapPluginStartProcessing(const clap_plugin_t* plugin) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (!p->active) return false;
+    p->processing = 1;
+    return true;
+}
+
+void clapPluginStopProcessing(const clap_plugin_t* plugin) { clapPluginFrom(plugin)->processing = 0; }
+
+// The filters' memory and the glides end; the values stay.
+void clapPluginReset(const clap_plugin_t* plugin) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (p->active) pluginDspReset(&p->dsp);
+}
+
+// The first buffer whose first channel is there, or null; a null pointer
+// is no channel.
+template <class Buffer>
+Buffer* firstWithChannel(Buffer* buffers, uint32 count) {
+    if (!buffers) return nullptr;
+    for (uint32 b = 0; b < count; ++b)
+        if (buffers[b].data32 && buffers[b].channel_count > 0 && buffers[b].data32[0]) return &buffers[b];
+    return nullptr;
+}
+
+// Zeros in every output channel there is; each written buffer says that no
+// channel is constant.
+void silenceOutputs(const clap_process_t* process) {
+    if (!process->audio_outputs) return;
+    for (uint32 b = 0; b < process->audio_outputs_count; ++b) {
+        clap_audio_buffer_t& buffer = process->audio_outputs[b];
+        if (!buffer.data32) continue;
+        for (uint32 c = 0; c < buffer.channel_count; ++c) {
+            float* out = buffer.data32[c];
+            if (!out) continue;
+            for (uint32 i = 0; i < process->frames_count; ++i) out[i] = 0.0f;
+        }
+        buffer.constant_mask = 0;
+    }
+}
+
+// Intake for the block start, the whole block through the DSP instance,
+// intake for the block end: the VST 3 processor's order, so that the same
+// values reach the DSP at the same boundaries.
+int32 clapPluginProcess(const clap_plugin_t* plugin, const clap_process_t* process) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (!process) return clapProcessError;
+    if (!p->active) {
+        silenceOutputs(process);
+        return clapProcessError;
+    }
+    fpModeSaved entry = fpModeEnterFlushToZero();
+    clapIntake(p, process->in_events, true);
+
+    const clap_audio_buffer_t* in = firstWithChannel(process->audio_inputs, process->audio_inputs_count);
+    clap_audio_buffer_t* out = firstWithChannel(process->audio_outputs, process->audio_outputs_count);
+    // A block without an input or an output channel: what output there is
+    // gets silence and the DSP does not advance.  A block of no frames reads
+    // and writes nothing, so the DSP's block update runs.
+    if ((in && out) || process->frames_count == 0) {
+        const float* inputs[1] = {in ? in->data32[0] : nullptr};
+        float* outputs[1] = {out ? out->data32[0] : nullptr};
+        pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
+        if (out) out->constant_mask = 0;
+    } else {
+        silenceOutputs(process);
+    }
+
+    clapIntake(p, process->in_events, false);
+    fpModeLeave(entry);
+    return clapProcessContinue;
+}
+
+const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, clapExtAudioPorts) == 0) return &clapAudioPorts;
+    if (std::strcmp(id, clapExtParams) == 0) return &clapParams;
+    if (std::strcmp(id, clapExtState) == 0) return &clapState;
+    if (std::strcmp(id, clapExtLatency) == 0) return &clapLatency;
+    return nullptr;
+}
+
+void clapPluginOnMainThread(const clap_plugin_t*) {}
+
+uint32 clapAudioPortsCount(const clap_plugin_t*, bool) { return 1; }
+
+// One mono main port each way, the two an in-place pair.
+bool clapAudioPortsGet(const clap_plugin_t*, uint32 index, bool isInput, clap_audio_port_info_t* info) {
+    if (index != 0 || !info) return false;
+    *info = clap_audio_port_info_t{};
+    info->id = 0;
+    std::strcpy(info->name, isInput ? "Input" : "Output");
+    info->flags = clapAudioPortIsMain;
+    info->channel_count = 1;
+    info->port_type = clapPortMono;
+    info->in_place_pair = 0;
+    return true;
+}
+
+uint32 clapLatencyGet(const clap_plugin_t*) { return 0; }
+
+}  // namespace
+
+const clap_plugin_audio_ports_t clapAudioPorts = {.count = clapAudioPortsCount, .get = clapAudioPortsGet};
+const clap_plugin_latency_t clapLatency = {.get = clapLatencyGet};
+
+// Everything in place before init: the DSP at its initial settings with the
+// defaults handed to it, the defaults held, shared and shown, the lock free.
+const clap_plugin_t* clapPluginCreate(const clap_host_t* host) {
+    void* memory = std::malloc(sizeof(clapPlugin));
+    if (!memory) return nullptr;
+    auto* p = new (memory) clapPlugin{};
+    p->plugin = {
+        .desc = &clapDescriptor,
+        .plugin_data = p,
+        .init = clapPluginInit,
+        .destroy = clapPluginDestroy,
+        .activate = clapPluginActivate,
+        .deactivate = clapPluginDeactivate,
+        .start_processing = clapPluginStartProcessing,
+        .stop_processing = clapPluginStopProcessing,
+        .reset = clapPluginReset,
+        .process = clapPluginProcess,
+        .get_extension = clapPluginGetExtension,
+        .on_main_thread = clapPluginOnMainThread,
+    };
+    p->host = host;
+    pluginDspInit(&p->dsp);
+    for (std::size_t row = 0; row < parameterCount; ++row) {
+        p->paramValues[row] = static_cast<float>(parameterInData[row].def);
+        p->paramValuesSync[row] = p->paramValues[row];
+        p->shown[row].store(p->paramValues[row]);
+        pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->paramValues[row]);
+    }
+    p->synced = 1;
+    return &p->plugin;
+}

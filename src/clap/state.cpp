@@ -1,0 +1,73 @@
+// The state extension: exactly the VST 3 processor's 12 bytes, so that a
+// project moves between the two plug-ins with nothing lost, and the same
+// answers to a bad state as its setState.  The lock is held only while the
+// values and the flags are copied; the streams are used outside it.
+#include <cmath>
+
+#include "clap/clap_plugin.h"
+#include "params/state.h"
+
+namespace {
+
+// The host's stream may move fewer bytes than asked: write until all are
+// out.  A stream that moves none, or more than it was given, has failed.
+bool writeAll(const clap_ostream_t* stream, const uint8* bytes, uint64 size) {
+    uint64 done = 0;
+    while (done < size) {
+        int64 n = stream->write(stream, bytes + done, size - done);
+        if (n <= 0 || static_cast<uint64>(n) > size - done) return false;
+        done += static_cast<uint64>(n);
+    }
+    return true;
+}
+
+// Reads to the end of the stream, or to one byte more than `capacity`
+// (a state too long to be ours); the count read, or -1 on a read error.
+int64 readUpTo(const clap_istream_t* stream, uint8* bytes, uint64 capacity) {
+    uint64 done = 0;
+    while (done < capacity) {
+        int64 n = stream->read(stream, bytes + done, capacity - done);
+        if (n == 0) break;
+        if (n < 0 || static_cast<uint64>(n) > capacity - done) return -1;
+        done += static_cast<uint64>(n);
+    }
+    return static_cast<int64>(done);
+}
+
+bool clapStateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (!stream) return false;
+    uint8 bytes[stateSize];
+    clapSyncLockWait(p);
+    for (std::size_t i = 0; i < parameterCount; ++i) stateStoreFloat(bytes + 4 * i, p->paramValuesSync[i]);
+    p->synced = 0;
+    clapSyncLockRelease(p);
+    return writeAll(stream, bytes, stateSize);
+}
+
+bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
+    clapPlugin* p = clapPluginFrom(plugin);
+    if (!stream) return false;
+    uint8 bytes[stateSize + 1];
+    if (readUpTo(stream, bytes, sizeof bytes) != stateSize) return false;
+    float values[parameterCount];
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        values[i] = stateLoadFloat(bytes + 4 * i);
+        if (std::isnan(values[i])) return false;
+    }
+
+    clapSyncLockWait(p);
+    p->synced = 0;
+    for (std::size_t i = 0; i < parameterCount; ++i) {
+        auto row = static_cast<std::size_t>(parameterInfoToDataIndex[parameterInData[i].index]);
+        p->paramValuesSync[row] = static_cast<float>(parameterAdjust(row, values[i]));
+        p->shown[row].store(p->paramValuesSync[row], std::memory_order_relaxed);
+    }
+    p->stateChanged = 1;
+    clapSyncLockRelease(p);
+    return true;
+}
+
+}  // namespace
+
+const clap_plugin_state_t clapState = {.save = clapStateSave, .load = clapStateLoad};

@@ -1,0 +1,54 @@
+// One CLAP plug-in made from the built module through clap_entry and its
+// factory, driven through its tables only, as a CLAP host drives it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/clap_host.h"
+#include "host/param_ids.h"
+#include "host/stream.h"
+#include "processor/blocks.h"
+
+// The VST 3 identifiers serve, in row order.
+inline constexpr std::uint32_t paramIds[3] = {idCutoffLow, idCutoffHigh, idTone};
+
+inline constexpr const char* pluginId = "example.velmarix.gs_example_fx_cab";
+
+// init, activate at `sampleRate`, start_processing.
+void clapStart(const clap_plugin_t* p, double sampleRate = 48000.0);
+
+class ClapPlugin : public ::testing::Test {
+  protected:
+    ClapModule module;
+    ClapHost host;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_audio_ports_t* ports = nullptr;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A second plug-in of the same module, for comparisons; destroyed with
+    // the fixture.
+    const clap_plugin_t* another();
+
+    void start(double sampleRate = 48000.0) { clapStart(plugin, sampleRate); }
+    static void start(const clap_plugin_t* p, double sampleRate = 48000.0) { clapStart(p, sampleRate); }
+
+    // One mono block through `p` (the fixture's plug-in by default).
+    std::vector<float> render(const std::vector<float>& in, const ClapEvents* events = nullptr,
+                              const clap_plugin_t* p = nullptr);
+
+    std::vector<uint8_t> save(const clap_plugin_t* p = nullptr);
+    bool load(const std::vector<uint8_t>& bytes, const clap_plugin_t* p = nullptr);
+    double value(std::uint32_t id, const clap_plugin_t* p = nullptr);
+    // get_value of the three parameters, in row order.
+    std::vector<double> values(const clap_plugin_t* p = nullptr);
+
+  private:
+    std::vector<const clap_plugin_t*> others;
+};
