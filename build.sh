@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plug-in bundles (Linux, and Windows when the cross compiler is
 # there), installs the Linux bundle and the factory presets where hosts look
-# (~/.vst3, ~/.vst3/presets/) and renders the demo through the installed
-# bundle; ends with the release archive in out/dist.
+# (~/.vst3, ~/.vst3/presets/) and the CLAP module where CLAP hosts look
+# (~/.clap), and renders the demo through the installed bundle; ends with
+# the release archive in out/dist.
 set -eu
 source "$(dirname "$0")/scripts/lib.sh"
 mkdir -p "$GS_OUT"
@@ -12,12 +13,14 @@ gs_configure release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF
 gs_build release
 cmake --install "$GS_OUT/release" --component bundle
 cmake --install "$GS_OUT/release" --component presets
+cmake --install "$GS_OUT/release" --component clap
 
 if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake"
   gs_build windows
   echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
+  echo "Windows CLAP module: $GS_OUT/windows/gs_example_fx_cab.clap"
 fi
 
 # The demo riff and the response picture, both made through the installed

@@ -1,4 +1,5 @@
-# The black-box host tests (the programs that load the built bundle) once
+# The black-box host tests (the programs that load the built bundle or the
+# CLAP module) once
 # each under valgrind's memcheck: no invalid access, no use of undefined
 # values, no leak of any kind but memory still reachable at exit.  The
 # stress programs are left out: they bring their own allocator, and the
@@ -13,9 +14,10 @@ gs_build "$dir" || exit 1
 
 build=$GS_OUT/$dir
 export GS_BUNDLE_DIR=$build/gs_example_fx_cab.vst3
+export GS_CLAP_MODULE=$build/gs_example_fx_cab.clap
 programs=()
 while IFS= read -r listing; do
-  grep -q GS_BUNDLE_DIR "$listing" || continue
+  grep -qE 'GS_BUNDLE_DIR|GS_CLAP_MODULE' "$listing" || continue
   name=$(basename "$listing")
   name=${name%\[*}
   program=$(dirname "$listing")/$name

@@ -2,8 +2,8 @@
 # its seed corpus, which it only reads (new inputs go to the run folder).  A
 # crash, a leak, a broken property or an input that runs longer than the
 # timeout fails the suite.  The text and state targets cost microseconds
-# per input and get five times the count of process; GS_FUZZ_RUNS sets the
-# count of process (default 200 000).  An input that fails is kept in
+# per input and get five times the count of the two process targets;
+# GS_FUZZ_RUNS sets the count of those (default 200 000).  An input that fails is kept in
 # out/fuzz/run/<target>/artifacts/; copied into fuzz/corpus/<target>/
 # it becomes a regression case that the normal suite replays.
 source "$(dirname "$0")/../lib.sh"
@@ -25,12 +25,12 @@ rm -rf "$work"
 status=0
 run_target() {
   local t=$1 n=$((runs * 5))
-  [ "$t" = process ] && n=$runs
+  case $t in process | clap_process) n=$runs ;; esac
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   "$GS_OUT/$dir/fuzz_$t" -runs="$n" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" "$GS_ROOT/fuzz/corpus/$t" >"$work/$t.log" 2>&1
 }
-targets=(processor_state controller_state text_parse text_format process)
+targets=(processor_state controller_state text_parse text_format process clap_state clap_process)
 pids=()
 for t in "${targets[@]}"; do
   run_target "$t" &
