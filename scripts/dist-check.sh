@@ -53,6 +53,18 @@ check_module() {
   echo "$label: factory and automated render as in the build tree"
 }
 
+# check_clap LABEL FOLDER TEST_PROGRAM [LAUNCHER...]: the unpacked CLAP
+# module renders the automated script to the bytes of the build tree's VST 3
+# bundle and takes its state.
+check_clap() {
+  local label=$1 module=$top/$2/$product.clap program=$3
+  shift 3
+  [ -f "$module" ] || fail "$label: no $2/$product.clap"
+  GS_BUNDLE_DIR=$native/$product.vst3 GS_CLAP_MODULE=$module "$@" "$program" </dev/null >"$work/log" 2>&1 ||
+    fail "$label: the CLAP module does not render as the VST 3 bundle: $(tail -n 3 "$work/log")"
+  echo "$label: automated render as the VST 3 bundle's"
+}
+
 check_piece() {
   case $1 in
   vst3-resources)
@@ -66,6 +78,12 @@ check_piece() {
     local tree=$GS_OUT/windows-test
     check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo.exe" "$tree/tests/processor/processor_blackbox_test.exe" \
       "$gs_wine"
+    ;;
+  clap-linux-x86_64)
+    check_clap "$1" CLAP/x86_64-linux "$native/tests/clap/clap_same_bits_test"
+    ;;
+  clap-windows-x86_64)
+    check_clap "$1" CLAP/x86_64-win "$GS_OUT/windows-test/tests/clap/clap_same_bits_test.exe" "$gs_wine"
     ;;
   *) fail "no check for the piece $1" ;;
   esac
@@ -87,7 +105,7 @@ while read -r name platform tree from to; do
     fail "$name is neither in the archive nor named as missing"
   fi
 done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
-if [[ $in_archive == *" vst3-windows-x86_64 "* ]]; then
+if [[ $in_archive == *" vst3-windows-x86_64 "* || $in_archive == *" clap-windows-x86_64 "* ]]; then
   gs_wine_session
   trap '"$gs_wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
 fi

@@ -14,13 +14,13 @@ grep -A 20 '^archive:' "$work/build.log"
 
 # The host programs that load the unpacked modules.
 gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
-gs_build native --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
+gs_build native --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 windows=
 unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
 if [ -n "$windows" ]; then
   gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
-  gs_build windows-test --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
+  gs_build windows-test --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 fi
 
 check() { bash "$GS_ROOT/scripts/dist-check.sh" "$1"; }
