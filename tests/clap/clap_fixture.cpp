@@ -2,12 +2,12 @@
 
 #include <string>
 
-void ClapPlugin::SetUp() {
+void ClapInstance::open() {
     const char* path = clapModuleFromEnvironment();
     ASSERT_NE(path, nullptr) << "GS_CLAP_MODULE is not set";
     std::string error;
-    ASSERT_TRUE(loadClapModule(path, &module, &error)) << error;
-    plugin = module.factory->create_plugin(module.factory, host.get(), pluginId);
+    ASSERT_TRUE(loadClapModule(path, &clapModule, &error)) << error;
+    plugin = clapModule.factory->create_plugin(clapModule.factory, host.get(), pluginId);
     ASSERT_NE(plugin, nullptr);
     params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, clapExtParams));
     state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, clapExtState));
@@ -15,14 +15,19 @@ void ClapPlugin::SetUp() {
     ASSERT_TRUE(params && state && ports);
 }
 
+void ClapInstance::close() {
+    if (plugin) plugin->destroy(plugin);
+    plugin = nullptr;
+    unloadClapModule(&clapModule);
+}
+
 void ClapPlugin::TearDown() {
     for (const clap_plugin_t* p : others) p->destroy(p);
-    if (plugin) plugin->destroy(plugin);
-    unloadClapModule(&module);
+    close();
 }
 
 const clap_plugin_t* ClapPlugin::another() {
-    const clap_plugin_t* p = module.factory->create_plugin(module.factory, host.get(), pluginId);
+    const clap_plugin_t* p = clapModule.factory->create_plugin(clapModule.factory, host.get(), pluginId);
     if (p) others.push_back(p);
     return p;
 }
@@ -40,13 +45,13 @@ std::vector<float> ClapPlugin::render(const std::vector<float>& in, const ClapEv
     return out;
 }
 
-std::vector<uint8_t> ClapPlugin::save(const clap_plugin_t* p) {
+std::vector<uint8_t> ClapInstance::save(const clap_plugin_t* p) {
     ClapOStream stream;
     if (!state->save(p ? p : plugin, stream.get())) return {};
     return stream.bytes;
 }
 
-bool ClapPlugin::load(const std::vector<uint8_t>& bytes, const clap_plugin_t* p) {
+bool ClapInstance::load(const std::vector<uint8_t>& bytes, const clap_plugin_t* p) {
     ClapIStream stream(bytes);
     return state->load(p ? p : plugin, stream.get());
 }

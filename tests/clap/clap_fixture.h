@@ -20,16 +20,27 @@ inline constexpr const char* pluginId = "example.velmarix.gs_example_fx_cab";
 // init, activate at `sampleRate`, start_processing.
 void clapStart(const clap_plugin_t* p, double sampleRate = 48000.0);
 
-class ClapPlugin : public ::testing::Test {
-  protected:
-    ClapModule module;
+// The module loaded through clap_entry and one plug-in made by its factory
+// for this host, with its extensions.
+struct ClapInstance {
+    ClapModule clapModule;
     ClapHost host;
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_audio_ports_t* ports = nullptr;
 
-    void SetUp() override;
+    void open();
+    void close();
+
+    // state.save into a fresh stream, the bytes (empty on failure); state.load.
+    std::vector<uint8_t> save(const clap_plugin_t* p = nullptr);
+    bool load(const std::vector<uint8_t>& bytes, const clap_plugin_t* p = nullptr);
+};
+
+class ClapPlugin : public ::testing::Test, protected ClapInstance {
+  protected:
+    void SetUp() override { open(); }
     void TearDown() override;
 
     // A second plug-in of the same module, for comparisons; destroyed with
@@ -43,8 +54,6 @@ class ClapPlugin : public ::testing::Test {
     std::vector<float> render(const std::vector<float>& in, const ClapEvents* events = nullptr,
                               const clap_plugin_t* p = nullptr);
 
-    std::vector<uint8_t> save(const clap_plugin_t* p = nullptr);
-    bool load(const std::vector<uint8_t>& bytes, const clap_plugin_t* p = nullptr);
     double value(std::uint32_t id, const clap_plugin_t* p = nullptr);
     // get_value of the three parameters, in row order.
     std::vector<double> values(const clap_plugin_t* p = nullptr);

@@ -18,20 +18,20 @@ std::string narrow(const char16_t* s) {
 using ClapEntry = ClapPlugin;
 
 TEST_F(ClapEntry, EntryGivesThePluginFactoryOnly) {
-    EXPECT_EQ(module.entry->clap_version.major, 1u);
-    EXPECT_EQ(module.entry->get_factory("clap.preset-discovery-factory"), nullptr);
-    EXPECT_EQ(module.entry->get_factory(""), nullptr);
-    EXPECT_EQ(module.entry->get_factory(nullptr), nullptr);
+    EXPECT_EQ(clapModule.entry->clap_version.major, 1u);
+    EXPECT_EQ(clapModule.entry->get_factory("clap.preset-discovery-factory"), nullptr);
+    EXPECT_EQ(clapModule.entry->get_factory(""), nullptr);
+    EXPECT_EQ(clapModule.entry->get_factory(nullptr), nullptr);
     // A host may init the entry once per load of the module, and loads twice.
-    EXPECT_TRUE(module.entry->init(module.path.c_str()));
-    EXPECT_EQ(module.entry->get_factory(clapPluginFactoryId), module.factory);
-    module.entry->deinit();
+    EXPECT_TRUE(clapModule.entry->init(clapModule.path.c_str()));
+    EXPECT_EQ(clapModule.entry->get_factory(clapPluginFactoryId), clapModule.factory);
+    clapModule.entry->deinit();
 }
 
 TEST_F(ClapEntry, OnePluginWithItsDescriptor) {
-    ASSERT_EQ(module.factory->get_plugin_count(module.factory), 1u);
-    EXPECT_EQ(module.factory->get_plugin_descriptor(module.factory, 1), nullptr);
-    const clap_plugin_descriptor_t* d = module.factory->get_plugin_descriptor(module.factory, 0);
+    ASSERT_EQ(clapModule.factory->get_plugin_count(clapModule.factory), 1u);
+    EXPECT_EQ(clapModule.factory->get_plugin_descriptor(clapModule.factory, 1), nullptr);
+    const clap_plugin_descriptor_t* d = clapModule.factory->get_plugin_descriptor(clapModule.factory, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(plugin->desc, d);
     EXPECT_EQ(d->clap_version.major, 1u);
@@ -47,7 +47,7 @@ TEST_F(ClapEntry, OnePluginWithItsDescriptor) {
 }
 
 TEST_F(ClapEntry, CreatesOnlyItsOwnIdForAHost) {
-    const clap_plugin_factory_t* f = module.factory;
+    const clap_plugin_factory_t* f = clapModule.factory;
     EXPECT_EQ(f->create_plugin(f, host.get(), "example.velmarix.other"), nullptr);
     EXPECT_EQ(f->create_plugin(f, host.get(), ""), nullptr);
     EXPECT_EQ(f->create_plugin(f, host.get(), nullptr), nullptr);

@@ -22,40 +22,15 @@ struct Lcg {
 // 0..100 rows: (max - min) * normalized + min.
 double plainOf(double normalized) { return (100.0 - 0.0) * normalized + 0.0; }
 
-class SameBits : public BlackBoxProcessor {
+class SameBits : public BlackBoxProcessor, protected ClapInstance {
   protected:
-    ClapModule clap;
-    ClapHost host;
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_params_t* params = nullptr;
-    const clap_plugin_state_t* state = nullptr;
-
     void SetUp() override {
         BlackBoxProcessor::SetUp();
-        const char* path = clapModuleFromEnvironment();
-        ASSERT_NE(path, nullptr) << "GS_CLAP_MODULE is not set";
-        std::string error;
-        ASSERT_TRUE(loadClapModule(path, &clap, &error)) << error;
-        plugin = clap.factory->create_plugin(clap.factory, host.get(), pluginId);
-        ASSERT_NE(plugin, nullptr);
-        params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, clapExtParams));
-        state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, clapExtState));
-        ASSERT_TRUE(params && state);
+        open();
     }
-
     void TearDown() override {
-        if (plugin) plugin->destroy(plugin);
-        unloadClapModule(&clap);
+        close();
         BlackBoxProcessor::TearDown();
-    }
-
-    std::vector<uint8_t> clapSave() {
-        ClapOStream stream;
-        return state->save(plugin, stream.get()) ? stream.bytes : std::vector<uint8_t>{};
-    }
-    bool clapLoad(const std::vector<uint8_t>& bytes) {
-        ClapIStream stream(bytes);
-        return state->load(plugin, stream.get());
     }
 };
 
@@ -103,12 +78,12 @@ TEST_F(SameBits, AnAutomatedRenderThroughBothFormats) {
         if (b % 13 == 12) {
             std::vector<uint8_t> bytes = stateBytes(10.0f + b, 110.0f - b, -3.0f * b);
             ASSERT_EQ(loadState(bytes), kResultOk);
-            ASSERT_TRUE(clapLoad(bytes));
+            ASSERT_TRUE(load(bytes));
         }
     }
     ASSERT_EQ(vst3.size(), clapOut.size());
     EXPECT_TRUE(vst3 == clapOut) << "the CLAP render differs from the VST 3 render";
-    EXPECT_EQ(clapSave(), saveState());
+    EXPECT_EQ(save(), saveState());
 }
 
 TEST_F(SameBits, EachTakesTheOthersState) {
@@ -116,10 +91,10 @@ TEST_F(SameBits, EachTakesTheOthersState) {
     ASSERT_TRUE(plugin->init(plugin));
     ASSERT_EQ(loadState(stateBytes(12.5f, 99.0f, 0.25f)), kResultOk);
     std::vector<uint8_t> fromVst3 = saveState();
-    ASSERT_TRUE(clapLoad(fromVst3));
-    EXPECT_EQ(clapSave(), fromVst3);
-    ASSERT_TRUE(clapLoad(stateBytes(1.0f, 2.0f, 300.0f)));
-    std::vector<uint8_t> fromClap = clapSave();
+    ASSERT_TRUE(load(fromVst3));
+    EXPECT_EQ(save(), fromVst3);
+    ASSERT_TRUE(load(stateBytes(1.0f, 2.0f, 300.0f)));
+    std::vector<uint8_t> fromClap = save();
     ASSERT_EQ(loadState(fromClap), kResultOk);
     EXPECT_EQ(saveState(), fromClap);
     EXPECT_EQ(fromClap, stateBytes(1.0f, 2.0f, 100.0f));
