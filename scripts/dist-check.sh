@@ -54,13 +54,13 @@ check_module() {
 }
 
 # check_clap LABEL FOLDER TEST_PROGRAM [LAUNCHER...]: the unpacked CLAP
-# module renders the automated script to the bytes of the build tree's VST 3
+# module renders the automated script to the bytes of the unpacked VST 3
 # bundle and takes its state.
 check_clap() {
   local label=$1 module=$top/$2/$product.clap program=$3
   shift 3
   [ -f "$module" ] || fail "$label: no $2/$product.clap"
-  GS_BUNDLE_DIR=$native/$product.vst3 GS_CLAP_MODULE=$module "$@" "$program" </dev/null >"$work/log" 2>&1 ||
+  GS_BUNDLE_DIR=$bundle GS_CLAP_MODULE=$module "$@" "$program" </dev/null >"$work/log" 2>&1 ||
     fail "$label: the CLAP module does not render as the VST 3 bundle: $(tail -n 3 "$work/log")"
   echo "$label: automated render as the VST 3 bundle's"
 }

@@ -50,6 +50,7 @@ no Linux module|vst3-linux-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-
 no Windows module|vst3-windows-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-win/*' && resum
 no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
 a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
+a CLAP module that does not load|clap-linux-x86_64: the CLAP module does not render|replace CLAP/x86_64-linux/gs_example_fx_cab.clap "$GS_ROOT/LICENSE" && resum
 a moduleinfo.json the factory does not give|the factory answers other than|sed 's/velmarix.example/velmarix.invalid/' "$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" >info.json && replace gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json info.json && resum
 EOF
 
