@@ -14,6 +14,8 @@ gs_build release
 cmake --install "$GS_OUT/release" --component bundle
 cmake --install "$GS_OUT/release" --component presets
 cmake --install "$GS_OUT/release" --component clap
+# The LV2 bundle goes beside them, into ~/.lv2, when lv2-dev was there to build it.
+if [ -d "$GS_OUT/release/gs_example_fx_cab.lv2" ]; then echo "LV2 bundle: $HOME/.lv2/gs_example_fx_cab.lv2"; fi
 
 if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \

@@ -1,0 +1,116 @@
+// The cabinet as an LV2 plug-in: one instance record with the DSP inside,
+// the six operations of the descriptor, and the one exported function.
+//
+// Controls arrive as plain percent values on their ports.  Each run takes
+// those that differ from the value held (clamped to the row's range, NaN
+// ignored, as the VST 3 intake takes a host value) and hands them to the DSP
+// before the block.  The first run after activate then settles the DSP on
+// them, so that a session opens on its saved values instead of gliding in.
+#include <lv2/core/lv2.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "dsp/fp_mode.h"
+#include "dsp/plugin_dsp.h"
+#include "lv2/lv2_plugin.h"
+
+namespace {
+
+struct lv2Plugin {
+    pluginDsp dsp;
+    float sampleRate;
+    float values[parameterCount];          // plain values the DSP was last given, in data row order
+    const float* controls[parameterCount]; // control ports, in parameterInfo order
+    const float* input;
+    float* output;
+    bool settleOnNextRun; // set by activate, cleared by the run after it
+};
+
+void handToDsp(lv2Plugin* p, std::size_t row) {
+    pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->values[row]);
+}
+
+// Only exact equality counts as unchanged, as in the VST 3 intake.
+void takeControls(lv2Plugin* p) {
+    for (std::size_t info = 0; info < parameterCount; ++info) {
+        float control = *p->controls[info];
+        // Not a value at all: a NaN target would stay in the filters for good.
+        if (std::isnan(control)) continue;
+        auto row = static_cast<std::size_t>(parameterInfoToDataIndex[info]);
+        double plain = parameterAdjust(row, control);
+        if (plain == static_cast<double>(p->values[row])) continue;
+        p->values[row] = static_cast<float>(plain);
+        handToDsp(p, row);
+    }
+}
+
+LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
+    auto* p = static_cast<lv2Plugin*>(std::calloc(1, sizeof(lv2Plugin)));
+    if (!p) return nullptr;
+    p->sampleRate = static_cast<float>(sampleRate);
+    pluginDspInit(&p->dsp);
+    for (std::size_t row = 0; row < parameterCount; ++row) {
+        p->values[row] = static_cast<float>(parameterInData[row].def);
+        handToDsp(p, row);
+    }
+    return p;
+}
+
+void lv2PluginConnectPort(LV2_Handle instance, uint32_t port, void* data) {
+    auto* p = static_cast<lv2Plugin*>(instance);
+    if (port == lv2PortInput) {
+        p->input = static_cast<const float*>(data);
+    } else if (port == lv2PortOutput) {
+        p->output = static_cast<float*>(data);
+    } else if (port >= lv2PortFirstControl && port < lv2PortCount) {
+        p->controls[port - lv2PortFirstControl] = static_cast<const float*>(data);
+    }
+}
+
+// As the VST 3 processor's setActive(true): the rate, then cleared memory.
+void lv2PluginActivate(LV2_Handle instance) {
+    auto* p = static_cast<lv2Plugin*>(instance);
+    pluginDspSetSampleRate(&p->dsp, p->sampleRate);
+    pluginDspReset(&p->dsp);
+    p->settleOnNextRun = true;
+}
+
+void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
+    auto* p = static_cast<lv2Plugin*>(instance);
+    fpModeSaved entry = fpModeEnterFlushToZero();
+    takeControls(p);
+    if (p->settleOnNextRun) {
+        // Nothing has been rendered since activate: settings jump to their
+        // targets, and the memory it cleared stays clear.
+        pluginDspReset(&p->dsp);
+        p->settleOnNextRun = false;
+    }
+    const float* inputs[1] = {p->input};
+    float* outputs[1] = {p->output};
+    pluginDspProcess(&p->dsp, inputs, outputs, sampleCount);
+    fpModeLeave(entry);
+}
+
+void lv2PluginDeactivate(LV2_Handle) {}
+
+void lv2PluginCleanup(LV2_Handle instance) { std::free(instance); }
+
+const void* lv2PluginExtensionData(const char*) { return nullptr; }
+
+const LV2_Descriptor lv2PluginDescriptor = {
+    .URI = lv2PluginUri,
+    .instantiate = lv2PluginInstantiate,
+    .connect_port = lv2PluginConnectPort,
+    .activate = lv2PluginActivate,
+    .run = lv2PluginRun,
+    .deactivate = lv2PluginDeactivate,
+    .cleanup = lv2PluginCleanup,
+    .extension_data = lv2PluginExtensionData,
+};
+
+} // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &lv2PluginDescriptor : nullptr;
+}

@@ -1,0 +1,169 @@
+// The built LV2 module through lv2_descriptor, as an LV2 host drives it,
+// against the built VST 3 bundle through its factory: the same settings and
+// the same changes at the same samples give the same bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "dsp/fp_mode.h"
+#include "host/loader.h"
+#include "lv2/hosts.h"
+#include "lv2/lv2_plugin.h"
+
+namespace {
+
+enum : std::size_t { low = 0, high = 1, tone = 2 };
+
+class Lv2Plugin : public ::testing::Test {
+  protected:
+    Lv2Module module;
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(module.open(lv2BundleDir(), &error)) << error;
+    }
+};
+
+TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
+    EXPECT_STREQ(module.descriptor->URI, lv2PluginUri);
+    for (uint32_t index : {1u, 2u, 0xFFFFFFFFu})
+        EXPECT_EQ(module.entry(index), nullptr) << index;
+
+    LoadedModule vst3;
+    std::string error;
+    ASSERT_TRUE(loadBundle(bundleDirFromEnvironment(), &vst3, &error)) << error;
+    PFactoryInfo factory{};
+    vst3.factory->lpVtbl->getFactoryInfo(vst3.factory, &factory);
+    EXPECT_STREQ(factory.vendor, lv2VendorName);
+    EXPECT_STREQ(factory.url, lv2VendorUrl);
+    EXPECT_EQ(std::string(lv2PluginUri).rfind(std::string(factory.url) + "/", 0), 0u) << lv2PluginUri;
+    std::string processorName;
+    for (int32 i = 0; i < vst3.factory->lpVtbl->countClasses(vst3.factory); ++i) {
+        PClassInfo info{};
+        vst3.factory->lpVtbl->getClassInfo(vst3.factory, i, &info);
+        if (!std::strcmp(info.category, processorCategory)) processorName = info.name;
+    }
+    EXPECT_EQ(processorName, lv2PluginName);
+    unloadBundle(&vst3);
+}
+
+struct MatchCase {
+    const char* name;
+    RenderCase render;
+    std::size_t length;
+    std::optional<Settings> vst3State = {}; // when it is not the LV2 start
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2MatchesVst3 : public Lv2Plugin, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(Lv2MatchesVst3, BitForBit) {
+    const MatchCase& c = GetParam();
+    std::vector<float> in = testNoise(c.length, 3);
+    std::vector<float> lv2 = renderLv2(module.descriptor, c.render, in);
+    std::vector<float> vst3 = renderVst3(c.render, c.vst3State.value_or(c.render.start), in);
+    ASSERT_EQ(lv2.size(), in.size());
+    EXPECT_EQ(firstDifference(lv2, vst3), -1);
+    EXPECT_EQ(firstDifference(renderLv2(module.descriptor, c.render, in, true), vst3), -1) << "in place";
+}
+
+constexpr Settings defaults = {50, 50, 50};
+
+// A value the tables cannot hold for the LV2 port, and the normalized value
+// a VST 3 host would send for it.
+ControlChange bad(std::size_t sample, std::size_t parameter, float lv2, double normalized) {
+    return {sample, parameter, lv2, normalized};
+}
+
+ControlChange afterEmptyRun(ControlChange c) {
+    c.emptyRunFirst = true;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lv2MatchesVst3,
+    ::testing::Values(
+        // Settled from the first sample on: a glide from the defaults
+        // would differ from the VST 3 processor's settled start.
+        MatchCase{"SettledStartAt48k", {48000, 512, {25, 75, 62.5}, {}}, 4096},
+        MatchCase{"SettledStartAtTheRangeEnds44k1", {44100, 100, {0, 100, 0}, {}}, 3000},
+        MatchCase{"SettledStartAt96kInOneSampleBlocks", {96000, 1, {100, 0, 100}, {}}, 600},
+        // Changes glide in from the block they reach, also inside a host's
+        // block (the host splits it) and through a run of no samples.
+        MatchCase{"ChangesOnAndBetweenBlockEdges",
+                  {48000,
+                   256,
+                   defaults,
+                   {change(512, tone, 90), change(700, low, 12.5), change(701, high, 100),
+                    afterEmptyRun(change(2000, tone, 0))}},
+                  4096},
+        // Out of range and infinite values are clamped; NaN keeps the value
+        // held, as in the VST 3 intake.
+        MatchCase{"BadValuesAfterTheStart",
+                  {48000,
+                   128,
+                   {30, 60, 40},
+                   {bad(256, low, notANumber, std::nan("")), bad(300, high, infinity, HUGE_VAL),
+                    bad(400, tone, -infinity, -HUGE_VAL), bad(600, high, 150, 1.5), bad(700, low, -20, -0.2),
+                    bad(800, tone, 1e30f, 1e28), bad(900, tone, notANumber, std::nan(""))}},
+                  2048},
+        // At the start NaN leaves the default; the state clamps the others.
+        MatchCase{
+            "BadValuesAtTheStart", {48000, 256, {notANumber, infinity, -20}, {}}, 1024, Settings{50, infinity, -20}}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Lv2Plugin, EachActivationSettlesOnTheControlsAgain) {
+    std::vector<float> in = testNoise(1024, 5);
+    Lv2Instance lv2(module.descriptor, 48000, 1024);
+    std::copy(defaults.begin(), defaults.end(), lv2.controls);
+    lv2.activate();
+    lv2.run(in.data(), 512);
+    lv2.controls[tone] = 100;
+    lv2.controls[low] = 0;
+    lv2.run(in.data(), 300); // gliding when it stops
+    lv2.deactivate();
+    lv2.activate();
+    std::vector<float> again = lv2.run(in.data(), 1024);
+    RenderCase settled{48000, 1024, {0, 50, 100}, {}};
+    EXPECT_EQ(firstDifference(again, renderVst3(settled, settled.start, in)), -1);
+}
+
+// The mode bits of the block: on x86-64 FTZ (bit 15) and DAZ (bit 6) of
+// MXCSR, on arm64 FPCR.FZ.
+#if defined(__x86_64__)
+using ModeWord = std::uint32_t;
+ModeWord readMode() { return _mm_getcsr(); }
+void writeMode(ModeWord w) { _mm_setcsr(w); }
+constexpr ModeWord modeBits[] = {0x0000, 0x8000, 0x0040, 0x8040};
+constexpr ModeWord modeIgnored = 0x3F; // sticky exception flags
+#else
+using ModeWord = std::uint64_t;
+ModeWord readMode() { return fp_mode_detail::fpcrRead(); }
+void writeMode(ModeWord w) { fp_mode_detail::fpcrWrite(w); }
+constexpr ModeWord modeBits[] = {0, ModeWord{1} << 24};
+constexpr ModeWord modeIgnored = 0;
+#endif
+
+TEST_F(Lv2Plugin, FlushesDenormalsInTheBlockAndRestoresTheModeBits) {
+    ModeWord all = 0;
+    for (ModeWord bits : modeBits)
+        all |= bits;
+    ModeWord saved = readMode();
+    for (ModeWord bits : modeBits) {
+        Lv2Instance lv2(module.descriptor, 48000, 256);
+        std::copy(defaults.begin(), defaults.end(), lv2.controls);
+        lv2.activate();
+        ModeWord entry = (saved & ~all & ~modeIgnored) | bits;
+        writeMode(entry);
+        std::vector<float> out = lv2.run(std::vector<float>(256, 1e-40f).data(), 256);
+        ModeWord after = readMode();
+        writeMode(saved);
+        EXPECT_EQ(after & ~modeIgnored, entry) << std::hex << "entry " << entry;
+        for (float v : out)
+            ASSERT_EQ(v, 0.0f) << "entry " << std::hex << entry;
+    }
+}
+
+} // namespace

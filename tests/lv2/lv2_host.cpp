@@ -1,0 +1,53 @@
+#include "lv2/lv2_host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include "lv2/lv2_plugin.h"
+
+Lv2Module::~Lv2Module() {
+    if (handle) dlclose(handle);
+}
+
+bool Lv2Module::open(const std::string& bundleDir, std::string* error) {
+    std::string path = bundleDir + "/" + lv2ModuleFile;
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        *error = dlerror();
+        return false;
+    }
+    entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
+    if (!entry) {
+        *error = path + " exports no lv2_descriptor";
+        return false;
+    }
+    descriptor = entry(0);
+    if (!descriptor) *error = "lv2_descriptor(0) is null";
+    return descriptor != nullptr;
+}
+
+Lv2Instance::Lv2Instance(const LV2_Descriptor* d, double sampleRate, std::size_t maxBlock)
+    : descriptor(d), input(maxBlock), output(maxBlock) {
+    const LV2_Feature* noFeatures[] = {nullptr};
+    handle = descriptor->instantiate(descriptor, sampleRate, "/nowhere/", noFeatures);
+    if (!handle) return;
+    for (uint32_t i = 0; i < parameterCount; ++i)
+        descriptor->connect_port(handle, lv2PortFirstControl + i, &controls[i]);
+}
+
+Lv2Instance::~Lv2Instance() {
+    if (handle) descriptor->cleanup(handle);
+}
+
+std::vector<float> Lv2Instance::run(const float* in, std::size_t n) {
+    std::copy(in, in + n, input.begin());
+    float* out = inPlace ? input.data() : output.data();
+    // Connected before every run, as a host that moves its buffers may.
+    descriptor->connect_port(handle, lv2PortInput, input.data());
+    descriptor->connect_port(handle, lv2PortOutput, out);
+    descriptor->run(handle, static_cast<uint32_t>(n));
+    return std::vector<float>(out, out + n);
+}
+
+std::string lv2BundleDir() { return GS_LV2_BUNDLE_DIR; }

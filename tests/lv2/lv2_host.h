@@ -1,0 +1,50 @@
+// The built LV2 module driven as an LV2 host drives it: dlopen, the
+// descriptor from lv2_descriptor(0), instantiate at a rate, ports connected
+// to buffers of the host's own, activate, run per block, deactivate, cleanup.
+#pragma once
+
+#include <lv2/core/lv2.h>
+
+#include <string>
+#include <vector>
+
+#include "params/params.h"
+
+struct Lv2Module {
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+
+    Lv2Module() = default;
+    Lv2Module(const Lv2Module&) = delete;
+    Lv2Module& operator=(const Lv2Module&) = delete;
+    ~Lv2Module();
+
+    // The module file of the bundle at `bundleDir`; false with `error` set.
+    bool open(const std::string& bundleDir, std::string* error);
+    // lv2_descriptor itself, for asking it other indices.
+    const LV2_Descriptor* (*entry)(uint32_t) = nullptr;
+};
+
+// One instance with its ports connected: `controls` (parameterInfo order)
+// are read by the plug-in at each run; audio goes through `input` and
+// `output`, or both through `input` when `inPlace` is set.
+struct Lv2Instance {
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle handle = nullptr;
+    float controls[parameterCount] = {};
+    std::vector<float> input, output;
+    bool inPlace = false;
+
+    Lv2Instance(const LV2_Descriptor* d, double sampleRate, std::size_t maxBlock);
+    Lv2Instance(const Lv2Instance&) = delete;
+    Lv2Instance& operator=(const Lv2Instance&) = delete;
+    ~Lv2Instance();
+
+    void activate() { descriptor->activate(handle); }
+    void deactivate() { descriptor->deactivate(handle); }
+    // in[0..n) through one run; the n samples it wrote.
+    std::vector<float> run(const float* in, std::size_t n);
+};
+
+// The bundle folder the build made (GS_LV2_BUNDLE_DIR at compile time).
+std::string lv2BundleDir();
