@@ -48,6 +48,21 @@ TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
     unloadBundle(&vst3);
 }
 
+// As the VST 3 processor refuses them in its set-up.
+TEST_F(Lv2Plugin, InstantiateRefusesRatesThatCannotWork) {
+    const LV2_Feature* noFeatures[] = {nullptr};
+    for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL, 1e300, 1e-50}) {
+        LV2_Handle h = module.descriptor->instantiate(module.descriptor, rate, "/nowhere/", noFeatures);
+        EXPECT_EQ(h, nullptr) << rate;
+        if (h) module.descriptor->cleanup(h);
+    }
+    for (double rate : {22050.0, 48000.0, 384000.0}) {
+        LV2_Handle h = module.descriptor->instantiate(module.descriptor, rate, "/nowhere/", noFeatures);
+        EXPECT_NE(h, nullptr) << rate;
+        if (h) module.descriptor->cleanup(h);
+    }
+}
+
 struct MatchCase {
     const char* name;
     RenderCase render;
