@@ -7,8 +7,9 @@
 # which must equal the build tree's to the byte.  A piece the archive lacks
 # must be named as missing by its README.txt and its -partial name.
 #
-# The host programs come from the test build trees (native, windows-test),
-# whose processor_blackbox_test and gs_moduleinfo must be built.
+# The host programs and the presets to compare with come from the test build
+# trees (native, windows-test), whose processor_blackbox_test, gs_moduleinfo
+# and (native) gs_factory_presets_files must be built.
 set -u
 source "$(dirname "$0")/lib.sh"
 dist=$(cd "${1:?usage: dist-check.sh DIST_DIR}" && pwd)
@@ -70,6 +71,20 @@ check_piece() {
   vst3-resources)
     [ -f "$info" ] || fail "vst3-resources: no moduleinfo.json"
     grep -q "\"Version\": \"$version\"" "$info" || fail "vst3-resources: moduleinfo.json does not give $version"
+    ;;
+  presets)
+    # The build tree's presets, each of the processor's class.
+    local preset n=0 cid
+    cid=$(grep -m 1 '"CID"' "$info" | sed 's/.*"CID": "\([0-9A-F]*\)".*/\1/')
+    for preset in "$top"/Presets/*.vstpreset; do
+      [ -f "$preset" ] || continue
+      cmp -s "$preset" "$native/presets/${preset##*/}" || fail "presets: ${preset##*/} is not the build tree's"
+      [ "$(head -c 4 "$preset")$(tail -c +9 "$preset" | head -c 32)" = "VST3$cid" ] ||
+        fail "presets: ${preset##*/} is not a preset of the processor $cid"
+      n=$((n + 1))
+    done
+    [ "$n" != 0 ] && [ "$n" = "$(ls "$native/presets" | wc -l)" ] || fail "presets: $n presets, not the build tree's"
+    echo "presets: $n, as in the build tree, each of the processor's class"
     ;;
   vst3-linux-x86_64)
     check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/processor/processor_blackbox_test"
