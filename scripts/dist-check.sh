@@ -66,6 +66,21 @@ check_clap() {
   echo "$label: automated render as the VST 3 bundle's"
 }
 
+# check_lv2 LABEL FOLDER TEST_PROGRAM [LAUNCHER...]: the unpacked LV2
+# bundle holds the build tree's description, and its module renders as the
+# unpacked VST 3 bundle.
+check_lv2() {
+  local label=$1 folder=$2/$product.lv2 program=$3 f
+  local lv2=$top/$folder
+  shift 3
+  for f in manifest.ttl $product.ttl; do
+    cmp -s "$lv2/$f" "$GS_OUT/release/$product.lv2/$f" || fail "$label: $folder/$f is not the build's"
+  done
+  GS_BUNDLE_DIR=$bundle GS_LV2_BUNDLE_DIR=$lv2 "$@" "$program" --gtest_filter='*Lv2MatchesVst3*' </dev/null \
+    >"$work/log" 2>&1 || fail "$label: the LV2 module does not render as the VST 3 bundle: $(tail -n 3 "$work/log")"
+  echo "$label: renders as the VST 3 bundle"
+}
+
 check_piece() {
   case $1 in
   vst3-resources)
@@ -99,6 +114,9 @@ check_piece() {
     ;;
   clap-windows-x86_64)
     check_clap "$1" CLAP/x86_64-win "$GS_OUT/windows-test/tests/clap/clap_same_bits_test.exe" "$gs_wine"
+    ;;
+  lv2-linux-x86_64)
+    check_lv2 "$1" LV2/x86_64-linux "$native/tests/lv2/gs_lv2_blackbox_test"
     ;;
   *) fail "no check for the piece $1" ;;
   esac

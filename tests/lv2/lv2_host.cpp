@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "lv2/lv2_plugin.h"
 
@@ -50,4 +51,7 @@ std::vector<float> Lv2Instance::run(const float* in, std::size_t n) {
     return std::vector<float>(out, out + n);
 }
 
-std::string lv2BundleDir() { return GS_LV2_BUNDLE_DIR; }
+std::string lv2BundleDir() {
+    const char* dir = std::getenv("GS_LV2_BUNDLE_DIR");
+    return dir && *dir ? dir : GS_LV2_BUNDLE_DIR;
+}

@@ -46,5 +46,6 @@ struct Lv2Instance {
     std::vector<float> run(const float* in, std::size_t n);
 };
 
-// The bundle folder the build made (GS_LV2_BUNDLE_DIR at compile time).
+// The bundle folder: GS_LV2_BUNDLE_DIR from the environment (an unpacked
+// archive's), else the one the build made.
 std::string lv2BundleDir();
