@@ -8,7 +8,8 @@
 #  3. the session is opened again and the restored plug-in reports the values,
 #     and the saved plug-in state holds them;
 #  4. ardour7-export renders both snapshots, and the render tool's output for
-#     the dry export equals the plug-in export sample for sample;
+#     the dry export, with the values moved in as Ardour moves them, equals
+#     the plug-in export sample for sample;
 #  5. with the factory presets in the per-user preset folder, Ardour lists
 #     each for the plug-in and loads it: the values it reads back are the
 #     file's, and the state saved after the last one holds its 12 bytes.
@@ -16,10 +17,12 @@
 # trim and region gain are unity and the track feeds the master's left input.
 # The dry export therefore equals the recorded take except for the region's
 # 64-sample fades at both ends (checked below), and everything after the
-# plug-in is unity: the comparison is bit for bit.  The take starts at 1 s,
-# so that both renders have a second of silence in which the parameters glide
-# in from their defaults before the sweep begins, however long Ardour ran the
-# plug-in before the export started.
+# plug-in is unity: the comparison is bit for bit.  Ardour hands the restored
+# values to the plug-in in its first process call, so they glide in from the
+# defaults; the render tool starts settled on its settings, so it is given the
+# defaults and the values as automation at 10 ms instead.  The take starts at
+# 1 s: in that second of silence the glide ends where it always ends, however
+# long Ardour ran the plug-in before the export started.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages ardour libsndfile1-dev
 dir=tools
@@ -84,8 +87,8 @@ echo -n "dry export against the take, without the 64-sample fades: "
 echo -n "plug-in export against the dry export: "
 "$compare" --expect-different "$work/cab.wav" 0 0 "$work/dry.wav" 0 0 || fail "the plug-in changed nothing"
 
-"$tools/gs_render" --bundle "$bundle" --cutoff-low 25 --cutoff-high 75 --tone 62.5 --block 1024 \
-  "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
+"$tools/gs_render" --bundle "$bundle" --automate 0.01:cutoff-low:25 --automate 0.01:cutoff-high:75 \
+  --automate 0.01:tone:62.5 --block 1024 "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
 echo -n "render tool against Ardour's plug-in export: "
 "$compare" "$work/render.wav" 0 0 "$work/cab.wav" 0 0 || fail "the render tool and Ardour disagree"
 

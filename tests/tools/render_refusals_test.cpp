@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "host/loader.h"
 #include "tool_files.h"
@@ -28,7 +32,13 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     ASSERT_TRUE(writeAudio(dir.file("empty.wav"), {}, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     { std::ofstream(dir.file("text.wav")) << "not audio at all\n"; }
     { std::ofstream(dir.file("short.txt")) << "0.01 tone 20\n0.02 tone\n"; }
-    std::vector<std::string> before = dir.entries();
+    ASSERT_EQ(symlink("in.wav", dir.file("link.wav").c_str()), 0);
+    ASSERT_EQ(link(dir.file("in.wav").c_str(), dir.file("hard.wav").c_str()), 0);
+    ASSERT_TRUE(writeAudio(dir.file("locked.wav"), noise(480, 5), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_EQ(chmod(dir.file("locked.wav").c_str(), 0444), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& name : dir.entries()) before[name] = fileBytes(dir.file(name));
 
     std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment()};
     for (std::string a : GetParam().args) {
@@ -36,11 +46,14 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
         if (a == "OUT") a = dir.file("out.wav");
         args.push_back(a);
     }
-    ToolResult r = runRender(args);
+    ProgramResult r = runRender(args);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
     EXPECT_NE(r.stderrText.find(GetParam().says), std::string::npos) << r.stderrText;
-    EXPECT_EQ(dir.entries(), before);  // no output, no temporary file left behind
+    // No output, no temporary file left behind, nothing replaced.
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir.entries()) after[name] = fileBytes(dir.file(name));
+    EXPECT_TRUE(after == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOutputFormat", {"IN", "-o", "IN:out.mp3"}, "unknown output format"},
         BadCase{"OutputFolderMissing", {"IN", "-o", "IN:no/such/out.wav"}, "cannot create"},
         BadCase{"NotABundle", {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"}, "nothing.vst3"},
-        BadCase{"UnknownOption", {"--volume", "3", "IN", "-o", "OUT"}, "unknown option"}),
+        BadCase{"UnknownOption", {"--volume", "3", "IN", "-o", "OUT"}, "unknown option"},
+        BadCase{"OutputIsTheInput", {"IN", "-o", "IN"}, "is the input file"},
+        BadCase{"OutputIsTheInputSpelledAnotherWay", {"IN", "-o", "IN:./in.wav"}, "is the input file"},
+        BadCase{"OutputIsASymbolicLinkToTheInput", {"IN", "-o", "IN:link.wav"}, "is the input file"},
+        BadCase{"OutputIsAHardLinkToTheInput", {"IN", "-o", "IN:hard.wav"}, "is the input file"},
+        BadCase{"OutputIsReadOnly", {"IN", "-o", "IN:locked.wav"}, "read-only"},
+        BadCase{"EmptyInputName", {"", "-o", "OUT"}, "input file name is empty"},
+        BadCase{"EmptyOutputName", {"IN", "-o", ""}, "--output wants a file name"},
+        BadCase{"StandardInput", {"-", "-o", "OUT"}, "standard input"},
+        BadCase{"StandardOutput", {"IN", "-o", "-"}, "standard output"},
+        BadCase{"InputIsAFolder", {"IN:folder", "-o", "OUT"}, "is a folder"},
+        BadCase{"AutomationFileIsAFolder", {"--automation", "IN:folder", "IN", "-o", "OUT"}, "is a folder"},
+        BadCase{"AutomationTimeBeyondAnyInput", {"--automate", "1e300:tone:50", "IN", "-o", "OUT"}, "past the end"},
+        BadCase{"EqualsWithoutAValue", {"--tone=", "IN", "-o", "OUT"}, "--tone"},
+        BadCase{"EqualsOnAnOptionWithoutValue", {"--help=yes", "IN", "-o", "OUT"}, "takes no value"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,9 +25,11 @@ struct Change {
     double percent;
 };
 
-// The plain sequence of a host rendering a file: set up, activate, then one
-// process call per block with each change at its offset in its block.  The
-// starting values are changes at sample 0.
+// The plain sequence of a host rendering a file: set up, activate; the
+// changes at sample 0 in a call of no samples, then a fresh activation, so
+// that the plug-in starts on them settled; then blocks of `block` samples,
+// each split where a change falls so that every change is at offset 0 of
+// its call.  `changes` are in time order.
 std::vector<float> hostRender(const std::vector<float>& in, double rate, int block, std::vector<Change> changes) {
     LoadedModule module;
     std::string error;
@@ -47,16 +49,29 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
     processor->lpVtbl->setupProcessing(processor, &setup);
     component->lpVtbl->setActive(component, 1);
 
-    std::vector<float> out(in.size());
     std::size_t next = 0;
-    for (std::size_t start = 0; start < in.size(); start += static_cast<std::size_t>(block)) {
-        int32 n = static_cast<int32>(std::min<std::size_t>(block, in.size() - start));
-        HostParamChanges params;
-        for (; next < changes.size() && changes[next].sample < static_cast<int64>(start) + n; ++next) {
-            int32 offset = static_cast<int32>(changes[next].sample - static_cast<int64>(start));
-            params.addPoint(changes[next].id, offset, changes[next].percent / 100.0);
+    auto changesAt = [&](int64 sample, HostParamChanges* params) {
+        for (; next < changes.size() && changes[next].sample == sample; ++next)
+            params->addPoint(changes[next].id, 0, changes[next].percent / 100.0);
+    };
+    HostParamChanges initial;
+    changesAt(0, &initial);
+    float none = 0;
+    processMonoBlock(processor, kOffline, &none, &none, 0, initial.get());
+    component->lpVtbl->setActive(component, 0);
+    component->lpVtbl->setActive(component, 1);
+
+    std::vector<float> out(in.size());
+    for (std::size_t chunk = 0; chunk < in.size(); chunk += static_cast<std::size_t>(block)) {
+        int64 end = static_cast<int64>(std::min(chunk + static_cast<std::size_t>(block), in.size()));
+        for (int64 start = static_cast<int64>(chunk); start < end;) {
+            HostParamChanges params;
+            changesAt(start, &params);
+            int64 stop = next < changes.size() && changes[next].sample < end ? changes[next].sample : end;
+            processMonoBlock(processor, kOffline, in.data() + start, out.data() + start, static_cast<int32>(stop - start),
+                             params.get());
+            start = stop;
         }
-        processMonoBlock(processor, kOffline, in.data() + start, out.data() + start, n, params.get());
     }
     component->lpVtbl->setActive(component, 0);
     component->lpVtbl->terminate(component);
@@ -68,14 +83,6 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
 
 std::vector<Change> starting(double low, double high, double tone) {
     return {{0, cutoffLowId, low}, {0, cutoffHighId, high}, {0, toneId, tone}};
-}
-
-// Index of the first sample whose bits differ, or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-    return -1;
 }
 
 struct MatchCase {
@@ -99,7 +106,7 @@ TEST_P(RenderMatchesHost, BitForBit) {
     std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment(), "--block", std::to_string(c.block),
                                      dir.file("in.wav"), "-o", dir.file("out.wav")};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    ToolResult r = runRender(args);
+    ProgramResult r = runRender(args);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     int rate = 0;
     std::vector<float> rendered = readFirstChannel(dir.file("out.wav"), &rate);
@@ -123,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MatchCase{"SettingsAt44k1Block256", 44100, 256, 44100,
                   {"--cutoff-low", "30", "--cutoff-high", "72.5", "--tone", "10"}, starting(30, 72.5, 10)},
-        // 0.3 s and 0.5 s fall inside blocks of 100, so the points carry offsets.
+        // 0.3 s and 0.50101 s fall inside blocks of 100, which are split there.
         MatchCase{"AutomationInsideBlocks", 48000, 100, 48000,
                   {"--tone", "20", "--automate", "0.3:tone:90", "--automate", "0.50101:cutoff-low:0",
                    "--automate", "0.7:Cutoff_high:100"},
@@ -142,7 +149,7 @@ TEST(RenderInput, StereoRendersTheFirstChannelWithAOneLineWarning) {
     std::vector<float> left = noise(20000, 1), right = noise(20000, 2), both;
     for (std::size_t i = 0; i < left.size(); ++i) both.insert(both.end(), {left[i], right[i]});
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), both, 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_NE(r.stderrText.find("warning"), std::string::npos);
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
@@ -154,7 +161,7 @@ TEST(RenderInput, SixteenBitFlacRendersItsDecodedSamples) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.flac"), noise(30000, 3), 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::vector<float> decoded = readFirstChannel(dir.file("in.flac"));
-    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--tone", "75", dir.file("in.flac"), "-o",
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--tone", "75", dir.file("in.flac"), "-o",
                               dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(decoded, 44100, 512, starting(50, 50, 75))),
@@ -166,28 +173,44 @@ TEST(RenderInput, AnAutomationFileMeansWhatTheSameAutomateOptionsMean) {
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(24000, 5), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     {
         std::ofstream moves(dir.file("moves.txt"));
-        moves << "# time parameter value\n\n0.1 tone 90\n  0.2   \"Cutoff low\"  12.5\n0.3 cutoff-high 0\n";
+        // A byte-order mark, as some editors write, and comments after the fields.
+        moves << "\xEF\xBB\xBF# time parameter value\n\n0.1 tone 90  # up\n  0.2   \"Cutoff low\"  12.5#down\n"
+              << "0.3 cutoff-high 0\n";
     }
     std::vector<std::string> common = {"--bundle", bundleDirFromEnvironment(), dir.file("in.wav")};
     auto render = [&](std::vector<std::string> more, const char* out) {
         std::vector<std::string> args = common;
         args.insert(args.end(), more.begin(), more.end());
         args.insert(args.end(), {"-o", dir.file(out)});
-        ToolResult r = runRender(args);
+        ProgramResult r = runRender(args);
         EXPECT_EQ(r.exitCode, 0) << r.stderrText;
         return readFirstChannel(dir.file(out));
     };
     std::vector<float> fromFile = render({"--automation", dir.file("moves.txt")}, "file.wav");
     std::vector<float> fromOptions =
-        render({"--automate", "0.1:tone:90", "--automate", "0.2:cutoff-low:12.5", "--automate", "0.3:cutoff-high:0"},
+        render({"--automate=0.1:tone:90", "--automate", "0.2:cutoff-low:12.5", "--automate=0.3:cutoff-high:0"},
                "options.wav");
     EXPECT_EQ(firstDifference(fromFile, fromOptions), -1);
     EXPECT_NE(firstDifference(fromFile, render({}, "plain.wav")), -1);
 }
 
+// "--" ends the options, so that a file whose name starts with "-" is the
+// input; "--name=value" is "--name value".
+TEST(RenderInput, AfterDoubleDashANameIsTheInputAndEqualsJoinsAValue) {
+    ScratchDir dir;
+    std::vector<float> in = noise(6000, 9);
+    ASSERT_TRUE(writeAudio(dir.file("-in.wav"), in, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ProgramResult r = runRender({"--bundle=" + std::string(bundleDirFromEnvironment()), "--tone=75", "--block=100",
+                              "--output=out.wav", "--", "-in.wav"},
+                             dir.path);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(in, 48000, 100, starting(50, 50, 75))),
+              -1);
+}
+
 TEST(RenderInput, WithoutAnInputTheDemoRiffIsRendered) {
     ScratchDir dir;
-    ToolResult r = runRender({"--bundle", bundleDirFromEnvironment(), "-o", dir.file("demo.wav")});
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), "-o", dir.file("demo.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     int rate = 0;
     std::vector<float> demo = readFirstChannel(dir.file("demo.wav"), &rate);

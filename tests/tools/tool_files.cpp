@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -72,47 +74,56 @@ std::vector<float> noise(std::size_t n, unsigned seed) {
     return out;
 }
 
-ToolResult runRender(const std::vector<std::string>& args) {
-    ScratchDir logs;
-    std::string command = GS_RENDER;
-    for (const std::string& a : args) command += " " + a;
-    command += " >/dev/null 2>" + logs.file("stderr");
-    int status = std::system(command.c_str());
-    std::ifstream in(logs.file("stderr"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128, text.str()};
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
+    return -1;
 }
 
-namespace {
-
-std::string fileText(const std::string& path) {
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
-}  // namespace
-
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                         const std::string& path) {
-    ScratchDir logs;
-    std::string out = logs.file("stdout"), err = logs.file("stderr");
+RunningProgram startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logs,
+                            const std::string& cwd, const std::string& path) {
+    std::string out = logs + "/stdout", err = logs + "/stderr";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        int i = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         if (!path.empty()) setenv("PATH", path.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return {pid, logs};
+}
+
+ProgramResult finishProgram(const RunningProgram& running) {
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, "", "fork or wait failed"};
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, fileText(out), fileText(err)};
+    struct rusage usage {};
+    if (running.pid < 0 || wait4(running.pid, &status, 0, &usage) != running.pid)
+        return {-1, "", "fork or wait failed"};
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + signal;
+    return {code, fileBytes(running.logs + "/stdout"), fileBytes(running.logs + "/stderr"), signal, usage.ru_maxrss};
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& path) {
+    ScratchDir logs;
+    return finishProgram(startProgram(program, args, logs.path, cwd, path));
+}
+
+ProgramResult runRender(const std::vector<std::string>& args, const std::string& cwd) {
+    return runProgram(GS_RENDER, args, cwd);
 }

@@ -28,25 +28,38 @@ bool writeAudio(const std::string& path, const std::vector<float>& samples, int 
 // The first channel of `path` as floats, and its rate; empty if unreadable.
 std::vector<float> readFirstChannel(const std::string& path, int* rate = nullptr);
 
+// Index of the first sample whose bits differ (0 if the lengths differ), or -1.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b);
+
 // A deterministic noise signal in -0.5..0.5.
 std::vector<float> noise(std::size_t n, unsigned seed);
 
-struct ToolResult {
-    int exitCode;
-    std::string stderrText;
-};
-
-// Runs gs_render with `args` (no shell quoting needed: the arguments hold no
-// spaces or quotes), stdout discarded, stderr captured.
-ToolResult runRender(const std::vector<std::string>& args);
+// The whole content of a file, or empty.
+std::string fileBytes(const std::string& path);
 
 struct ProgramResult {
     int exitCode;  // 128 + the signal's number if a signal ended it
     std::string stdoutText;
     std::string stderrText;
+    int signal = 0;     // the signal that ended it, or 0
+    long maxRssKb = 0;  // the largest resident size it reached
 };
 
-// Runs `program` with `args` as they stand (no shell), in the folder `cwd`,
-// with `path` as its PATH if that is not empty; both outputs captured.
+// A program started with `args` as they stand (no shell), in the folder
+// `cwd` if that is not empty, with `path` as its PATH if that is not empty,
+// reading nothing, its outputs going to files in the folder `logs`.
+struct RunningProgram {
+    int pid;
+    std::string logs;
+};
+RunningProgram startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logs,
+                            const std::string& cwd = "", const std::string& path = "");
+// Waits for it and collects both outputs.
+ProgramResult finishProgram(const RunningProgram& running);
+
+// Starts `program` and waits for it.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                          const std::string& path = "");
+
+// Runs gs_render so.
+ProgramResult runRender(const std::vector<std::string>& args, const std::string& cwd = "");

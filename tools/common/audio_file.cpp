@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -30,79 +31,134 @@ int audioFormatForPath(const std::string& path) {
     return 0;
 }
 
-bool readMonoAudio(const std::string& path, MonoAudio* audio, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        if (access(path.c_str(), F_OK) != 0)
-            *error = path + ": " + std::strerror(errno);
-        else
-            *error = path + ": cannot read audio: " + sf_strerror(nullptr);
+AudioReader::~AudioReader() {
+    if (file_) sf_close(file_);
+}
+
+bool AudioReader::open(const std::string& path, std::string* error) {
+    path_ = path;
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) {
+        *error = path + ": " + std::strerror(errno);
         return false;
     }
-    if (info.frames <= 0 || info.channels <= 0) {
-        sf_close(file);
+    if (S_ISDIR(st.st_mode)) {
+        *error = path + ": is a folder, not an audio file";
+        return false;
+    }
+    SF_INFO info{};
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file_) {
+        *error = path + ": cannot read audio: " + sf_strerror(nullptr);
+        return false;
+    }
+    // A length of SF_COUNT_MAX is libsndfile's word for "not stated".
+    if (info.frames == SF_COUNT_MAX) {
+        statedFrames = -1;
+    } else {
+        // libsndfile counts what a file holds; its header may state more.
+        statedFrames = S_ISREG(st.st_mode) ? std::max<std::int64_t>(info.frames, headerFrames(path)) : info.frames;
+        if (info.frames <= 0) statedFrames = 0;
+    }
+    if (statedFrames == 0 || info.channels <= 0) {
         *error = path + ": the file holds no samples";
         return false;
     }
+    sampleRate = info.samplerate;
+    channels = info.channels;
     // Integer files come in at full scale as -1..1, with no clipping of
     // float files that go beyond it.
-    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    if (got != info.frames) {
-        *error = path + ": the file ends before its stated length";
-        return false;
-    }
-    audio->sampleRate = info.samplerate;
-    audio->channels = info.channels;
-    audio->samples.resize(static_cast<std::size_t>(info.frames));
-    for (std::size_t i = 0; i < audio->samples.size(); ++i)
-        audio->samples[i] = interleaved[i * static_cast<std::size_t>(info.channels)];
+    sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     return true;
 }
 
-bool writeMonoAudio(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string* error) {
+std::int64_t AudioReader::read(float* samples, int n) {
+    interleaved_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    sf_count_t got = sf_readf_float(file_, interleaved_.data(), n);
+    if (got <= 0) {
+        // A damaged stream ends where it breaks; what came before is kept.
+        if (sf_error(file_) != SF_ERR_NO_ERROR) readError = sf_strerror(file_);
+        return 0;
+    }
+    for (sf_count_t i = 0; i < got; ++i) {
+        float v = interleaved_[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels)];
+        nonFinite += !std::isfinite(v);
+        samples[i] = v;
+    }
+    framesRead += got;
+    return got;
+}
+
+AudioWriter::~AudioWriter() {
+    if (file_) sf_close(file_);
+    if (fd_ >= 0) close(fd_);
+}
+
+bool AudioWriter::open(const std::string& path, int sampleRate, std::string* error) {
+    path_ = path;
     int format = audioFormatForPath(path);
     if (!format) {
         *error = path + ": unknown output format (use .wav, .aiff or .flac)";
         return false;
     }
-    std::string temp = path + ".partial-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    clips_ = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    fd_ = temp_.create(path);
+    if (fd_ < 0) {
         *error = path + ": cannot create a file beside it: " + std::strerror(errno);
         return false;
     }
-    // mkstemp makes the file private; give it the mode any new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = format;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!file) {
+    file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+    if (!file_) {
         *error = path + ": cannot write audio: " + sf_strerror(nullptr);
-        close(fd);
-        unlink(temp.c_str());
         return false;
     }
     // Out-of-range floats are clipped only where the format needs it.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    sf_count_t n = static_cast<sf_count_t>(samples.size());
-    bool ok = sf_writef_float(file, samples.data(), n) == n;
-    if (!ok) *error = path + ": write failed: " + sf_strerror(file);
-    if (sf_close(file) != 0 && ok) {
-        ok = false;
-        *error = path + ": write failed when closing";
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return true;
+}
+
+bool AudioWriter::write(const float* samples, int n, std::string* error) {
+    if (clips_)
+        for (int i = 0; i < n; ++i) clipped += samples[i] > 1.0f || samples[i] < -1.0f;
+    if (sf_writef_float(file_, samples, n) != n) {
+        *error = path_ + ": write failed: " + sf_strerror(file_);
+        return false;
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        *error = path + ": " + std::strerror(errno);
+    return true;
+}
+
+bool AudioWriter::commit(std::string* error) {
+    int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        *error = path_ + ": write failed when closing";
+        return false;
     }
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    // The PEAK chunk of the float formats carries the time of writing.
+    bool ok = clearPeakTime(fd_);
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (!ok) {
+        *error = path_ + ": write failed: " + std::strerror(errno);
+        return false;
+    }
+    if (!temp_.keep()) {
+        *error = path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AudioReader::endedEarly(std::string* warning) const {
+    bool shorter = statedFrames > 0 && framesRead < statedFrames;
+    if (!shorter && readError.empty()) return false;
+    *warning = path_ + " ends after " + std::to_string(framesRead);
+    *warning += shorter ? " of the " + std::to_string(statedFrames) + " samples it states" : " samples";
+    if (!readError.empty()) *warning += " (" + readError + ")";
+    *warning += "; rendered what is there";
+    return true;
 }

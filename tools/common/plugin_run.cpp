@@ -127,3 +127,8 @@ void pluginRunRestart(PluginRun* run) {
     run->component->lpVtbl->setActive(run->component, 0);
     run->component->lpVtbl->setActive(run->component, 1);
 }
+
+void pluginRunSettle(PluginRun* run) {
+    pluginRunProcess(run, nullptr, nullptr, 0);
+    pluginRunRestart(run);
+}

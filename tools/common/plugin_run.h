@@ -7,9 +7,9 @@
 //   block they fall in, at their sample offset; at the end setActive(false),
 //   terminate, release.
 //
-// Parameter values the caller asks for before the first block are delivered
-// as points at offset 0 of that block, so they glide in from the defaults
-// exactly as they do when a host opens a project.
+// Values queued before the first block reach the plug-in with it and glide
+// in from the defaults, as they do when a host opens a project, unless
+// pluginRunSettle hands them in first.
 #pragma once
 
 #include <string>
@@ -55,6 +55,10 @@ void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain);
 // One process call over n samples (n <= maxBlock) with the queued changes,
 // which are then cleared.  `in` and `out` may be the same buffer.
 void pluginRunProcess(PluginRun* run, const float* in, float* out, int32 n);
+
+// The queued changes in a call of no samples, then pluginRunRestart: the
+// plug-in starts on those values, settled, with nothing to glide.
+void pluginRunSettle(PluginRun* run);
 
 // setActive(false) then setActive(true): the plug-in clears its memory and
 // takes the values it holds without gliding.  For measurements that must

@@ -1,5 +1,7 @@
 #include "render/automation.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -34,6 +36,16 @@ bool makePoint(const std::string& time, const std::string& parameter, const std:
     return true;
 }
 
+// The line without its comment: from a # outside double quotes to the end.
+std::string withoutComment(const std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == '#' && !quoted) return line.substr(0, i);
+    }
+    return line;
+}
+
 }  // namespace
 
 bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::string* error) {
@@ -48,6 +60,11 @@ bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::
 }
 
 bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = path + ": is a folder, not an automation file";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         *error = path + ": " + std::strerror(errno);
@@ -55,9 +72,11 @@ bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* p
     }
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        std::istringstream fields(line);
+        // Editors on some systems start a UTF-8 file with a byte-order mark.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        std::istringstream fields(withoutComment(line));
         std::string time, parameter, value, extra;
-        if (!(fields >> time) || time[0] == '#') continue;
+        if (!(fields >> time)) continue;
         fields >> std::ws;
         if (fields.peek() == '"') {
             fields.get();

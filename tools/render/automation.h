@@ -14,8 +14,9 @@ struct AutomationPoint {
 bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::string* error);
 
 // Points from a file of lines "TIME PARAMETER VALUE" (whitespace between,
-// a parameter title with spaces in double quotes); blank lines and lines
-// starting with # are skipped.
+// a parameter title with spaces in double quotes); # starts a comment,
+// which may follow the fields, and blank lines are skipped.  A UTF-8
+// byte-order mark at the start is passed over.
 bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error);
 
 // "cutoff-low" -> "Cutoff low": option names map to parameter titles.

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "common/plugin_run.h"
 
 namespace {
 
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+
 struct Event {
-    int64 sample;
-    int parameter;  // index into PluginRun::parameters
+    std::int64_t sample;  // `never` for a time beyond any input
+    int parameter;        // index into PluginRun::parameters
     double percent;
+    double seconds;
 };
 
 // Draws "[#####     ]  42 %" on stderr, rewriting the line in place.
@@ -19,9 +23,9 @@ struct ProgressBar {
     bool enabled;
     int shown = -1;
 
-    void update(std::size_t done, std::size_t total) {
-        if (!enabled || total == 0) return;
-        int percent = static_cast<int>(done * 100 / total);
+    void update(std::int64_t done, std::int64_t total) {
+        if (!enabled || total <= 0) return;
+        int percent = static_cast<int>(std::min(done, total) * 100 / total);
         if (percent == shown) return;
         shown = percent;
         char bar[41];
@@ -29,13 +33,38 @@ struct ProgressBar {
         for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : ' ';
         bar[40] = 0;
         std::fprintf(stderr, "\rrendering [%s] %3d %%", bar, percent);
-        if (done == total) std::fputc('\n', stderr);
+        if (percent == 100) std::fputc('\n', stderr);
         std::fflush(stderr);
+    }
+
+    // Ends the line of a bar that stopped short (an input shorter than stated).
+    void finish() {
+        if (enabled && shown >= 0 && shown < 100) std::fputc('\n', stderr);
     }
 };
 
-bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sampleRate, std::size_t length,
-                   std::vector<Event>* events, std::string* error) {
+// The sample a time falls on, rounded; times too large for any input are
+// `never`, so that no overflow can move them.
+std::int64_t sampleAt(double seconds, int sampleRate) {
+    double sample = std::round(seconds * sampleRate);
+    return sample < 0x1p62 ? static_cast<std::int64_t>(sample) : never;
+}
+
+// False, with the reason, if a point lies at or after `length` samples.
+bool allWithin(const std::vector<Event>& events, std::int64_t length, int sampleRate, std::string* error) {
+    for (const Event& e : events) {
+        if (e.sample < length) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "automation time %g s is past the end of the input (%g s)", e.seconds,
+                      static_cast<double>(length) / sampleRate);
+        *error = text;
+        return false;
+    }
+    return true;
+}
+
+bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sampleRate, std::vector<Event>* events,
+                   std::string* error) {
     const struct {
         const char* title;
         double percent;
@@ -46,9 +75,8 @@ bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sam
             *error = std::string("the plug-in has no parameter \"") + row.title + "\"";
             return false;
         }
-        events->push_back({0, index, row.percent});
+        events->push_back({0, index, row.percent, 0.0});
     }
-    double seconds = static_cast<double>(length) / sampleRate;
     for (const AutomationPoint& point : settings.automation) {
         int index = pluginRunFindParameter(run, point.parameter);
         if (index < 0) index = pluginRunFindParameter(run, parameterTitleFromName(point.parameter));
@@ -56,15 +84,7 @@ bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sam
             *error = "automation names no parameter of the plug-in: \"" + point.parameter + "\"";
             return false;
         }
-        int64 sample = static_cast<int64>(std::llround(point.seconds * sampleRate));
-        if (sample >= static_cast<int64>(length)) {
-            char text[160];
-            std::snprintf(text, sizeof text, "automation time %g s is past the end of the input (%g s)", point.seconds,
-                          seconds);
-            *error = text;
-            return false;
-        }
-        events->push_back({sample, index, point.percent});
+        events->push_back({sampleAt(point.seconds, sampleRate), index, point.percent, point.seconds});
     }
     // By time; at one time, in the order given, so that a point at 0 s
     // overrides the starting value.
@@ -74,30 +94,48 @@ bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sam
 
 }  // namespace
 
-bool renderSignal(const RenderSettings& settings, const std::vector<float>& input, int sampleRate,
-                  std::vector<float>* output, std::string* error) {
+bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t length, const SampleReader& read,
+                  const SampleWriter& write, std::string* error) {
     PluginRun run;
     if (!pluginRunOpen(&run, settings.bundle.c_str(), sampleRate, settings.blockSize, error)) {
         *error = settings.bundle + ": " + *error;
         return false;
     }
     std::vector<Event> events;
-    if (!collectEvents(run, settings, sampleRate, input.size(), &events, error)) {
+    if (!collectEvents(run, settings, sampleRate, &events, error) ||
+        (length >= 0 && !allWithin(events, length, sampleRate, error))) {
         pluginRunClose(&run);
         return false;
     }
-
-    output->assign(input.size(), 0.0f);
-    ProgressBar progress{settings.progress};
     std::size_t next = 0;
-    for (std::size_t start = 0; start < input.size(); start += static_cast<std::size_t>(settings.blockSize)) {
-        std::size_t n = std::min(input.size() - start, static_cast<std::size_t>(settings.blockSize));
-        for (; next < events.size() && events[next].sample < static_cast<int64>(start + n); ++next)
-            pluginRunQueue(&run, events[next].parameter, static_cast<int32>(events[next].sample - static_cast<int64>(start)),
-                           events[next].percent);
-        pluginRunProcess(&run, input.data() + start, output->data() + start, static_cast<int32>(n));
-        progress.update(start + n, input.size());
+    for (; next < events.size() && events[next].sample == 0; ++next)
+        pluginRunQueue(&run, events[next].parameter, 0, events[next].percent);
+    pluginRunSettle(&run);
+
+    std::vector<float> block(static_cast<std::size_t>(settings.blockSize));
+    ProgressBar progress{settings.progress};
+    std::int64_t done = 0;
+    bool ok = true;
+    while (ok) {
+        std::int64_t got = read(block.data(), settings.blockSize, error);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        // Blocks end where a point falls, so that each point is at offset 0.
+        for (std::int64_t start = 0; start < got;) {
+            for (; next < events.size() && events[next].sample == done + start; ++next)
+                pluginRunQueue(&run, events[next].parameter, 0, events[next].percent);
+            std::int64_t end = got;
+            if (next < events.size() && events[next].sample < done + got) end = events[next].sample - done;
+            pluginRunProcess(&run, block.data() + start, block.data() + start, static_cast<int32>(end - start));
+            start = end;
+        }
+        ok = write(block.data(), static_cast<int>(got), error);
+        done += got;
+        progress.update(done, length);
     }
+    progress.finish();
     pluginRunClose(&run);
-    return true;
+    return ok && allWithin({events.begin() + static_cast<std::ptrdiff_t>(next), events.end()}, done, sampleRate, error);
 }
