@@ -22,12 +22,12 @@ constexpr int minRate = 22050;   // the high cutoff reaches 8 kHz; it must stay 
 constexpr int maxRate = 384000;
 constexpr double progressSeconds = 20.0;  // shorter files render too fast for a bar to help
 
-// Whether the permission bits that apply to us by ownership allow writing;
-// a read-only file stays, even for a user who could replace it.
-bool writableByMode(const struct stat& st) {
-    if (st.st_uid == geteuid()) return st.st_mode & S_IWUSR;
-    if (st.st_gid == getegid()) return st.st_mode & S_IWGRP;
-    return st.st_mode & S_IWOTH;
+// A read-only file stays, although renaming over it would replace it.  The
+// superuser may write anything, so for it a file without any write
+// permission is read-only.
+bool writable(const std::string& path, const struct stat& st) {
+    if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return access(path.c_str(), W_OK) == 0;
 }
 
 // Refuses an output that would replace the input (by any path to the same
@@ -39,7 +39,7 @@ void checkOutput(const Options& o) {
     if (!o.input.empty() && stat(o.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         die(o.output + " is the input file; name another output", 2);
     if (S_ISDIR(out.st_mode)) die(o.output + ": is a folder", 2);
-    if (!writableByMode(out)) die(o.output + " is read-only; it is left as it is", 2);
+    if (!writable(o.output, out)) die(o.output + " is read-only; it is left as it is", 2);
 }
 
 }  // namespace
