@@ -2,16 +2,15 @@
 // stated length, files that end early, input that is not finite, memory
 // that does not grow with the file, a temporary output that goes when the
 // program is interrupted, and the same bytes for the same render.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
-#include <cmath>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <limits>
 
@@ -62,7 +61,8 @@ class RenderCutShort : public ::testing::TestWithParam<CutCase> {};
 TEST_P(RenderCutShort, RendersWhatIsThereAndSaysSo) {
     const CutCase& c = GetParam();
     ScratchDir dir;
-    std::string whole = dir.file(std::string("whole.") + c.extension), cut = dir.file(std::string("cut.") + c.extension);
+    std::string whole = dir.file(std::string("whole.") + c.extension);
+    std::string cut = dir.file(std::string("cut.") + c.extension);
     ASSERT_TRUE(writeAudio(whole, noise(48000, 6), 1, 48000, c.format));
     std::string bytes = fileBytes(whole);
     writeBytes(cut, bytes.substr(0, bytes.size() / 2));
@@ -138,8 +138,13 @@ TEST_P(RenderInterrupted, LeavesNoTemporaryFile) {
     ASSERT_EQ(mkfifo(dir.file("in.wav").c_str(), 0600), 0);
     ScratchDir logs;
     RunningProgram tool = startProgram(GS_RENDER, renderArgs(dir.file("in.wav"), dir.file("out.wav")), logs.path);
-    int pipe = open(dir.file("in.wav").c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
+    // Without blocking, so that a tool that never opens its input fails
+    // the test instead of hanging it.
+    int pipe = -1;
+    for (int i = 0; i < 1000 && pipe < 0; ++i)
+        if ((pipe = open(dir.file("in.wav").c_str(), O_WRONLY | O_NONBLOCK)) < 0) usleep(10000);
+    ASSERT_GE(pipe, 0) << "gs_render never opened its input";
+    fcntl(pipe, F_SETFL, 0);
     std::string wav = "RIFF";
     const unsigned dataBytes = 10 * 48000 * 2;
     le(&wav, 36 + dataBytes, 4);

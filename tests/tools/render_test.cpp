@@ -68,8 +68,8 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
             HostParamChanges params;
             changesAt(start, &params);
             int64 stop = next < changes.size() && changes[next].sample < end ? changes[next].sample : end;
-            processMonoBlock(processor, kOffline, in.data() + start, out.data() + start, static_cast<int32>(stop - start),
-                             params.get());
+            int32 n = static_cast<int32>(stop - start);
+            processMonoBlock(processor, kOffline, in.data() + start, out.data() + start, n, params.get());
             start = stop;
         }
     }

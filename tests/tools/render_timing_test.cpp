@@ -84,7 +84,8 @@ TEST_P(RenderSettled, HoldFromTheFirstSample) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderSettled,
     ::testing::Values(SettledCase{"ToneAtTheTop", {"--tone", "100"}},
-                      SettledCase{"AllThreeAtTheirEnds", {"--cutoff-low", "0", "--cutoff-high", "100", "--tone", "0", "--block", "1000"}},
+                      SettledCase{"AllThreeAtTheirEnds",
+                                  {"--cutoff-low", "0", "--cutoff-high", "100", "--tone", "0", "--block", "1000"}},
                       SettledCase{"AnAutomationPointAtZero", {"--automate", "0:cutoff-high:5", "--block", "64"}}),
     [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
 
     o.render.progress = isatty(STDERR_FILENO) && length > progressSeconds * sampleRate;
     // From here on every way out returns, so that the temporary file goes.
-    if (!writer.open(o.output, sampleRate, &error) || !renderStream(o.render, sampleRate, length, read, write, &error) ||
-        !writer.commit(&error))
+    if (!writer.open(o.output, sampleRate, &error) ||
+        !renderStream(o.render, sampleRate, length, read, write, &error) || !writer.commit(&error))
         return complain(error);
 
     std::string warning;
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
                  " input samples are not finite (NaN or infinity)");
     // The float formats keep peaks above full scale; FLAC holds integers.
     if (writer.clipped > 0)
-        complain("warning: " + std::to_string(writer.clipped) + " samples beyond full scale were clipped in " + o.output);
+        complain("warning: " + std::to_string(writer.clipped) + " samples beyond full scale were clipped in " +
+                 o.output);
     return 0;
 }

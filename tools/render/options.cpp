@@ -27,7 +27,8 @@ double percentOption(const char* name, const std::string& text) {
 void printUsage();
 
 const OptionSpec optionTable[] = {
-    {"output", 'o', "FILE", ".wav or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
+    {"output", 'o', "FILE",
+     ".wav or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
      [](Options* o, const std::string& v) {
          if (v.empty()) die("--output wants a file name", 2);
          if (v == "-") die("writing to standard output is not supported; name an output file", 2);
@@ -48,7 +49,8 @@ const OptionSpec optionTable[] = {
              die("--block wants a whole number of samples from 1 to 65536, not \"" + v + "\"", 2);
          o->render.blockSize = static_cast<int>(n);
      }},
-    {"automate", 0, "T:PARAM:V", "at T seconds set PARAM (cutoff-low, cutoff-high, tone)\nto V percent; may be repeated",
+    {"automate", 0, "T:PARAM:V",
+     "at T seconds set PARAM (cutoff-low, cutoff-high, tone)\nto V percent; may be repeated",
      [](Options* o, const std::string& v) {
          AutomationPoint point;
          std::string error;
@@ -78,7 +80,8 @@ void printUsage() {
         left += spec.name;
         if (spec.value) left += std::string(" ") + spec.value;
         std::string help;
-        for (const char* c = spec.help; *c; ++c) help += *c == '\n' ? std::string("\n") + std::string(27, ' ') : std::string(1, *c);
+        for (const char* c = spec.help; *c; ++c)
+            help += *c == '\n' ? "\n" + std::string(27, ' ') : std::string(1, *c);
         std::printf("  %-24s %s\n", left.c_str(), help.c_str());
     }
     std::fputs("  --                       what follows is the input, even if it starts with -\n", stdout);
@@ -104,7 +107,8 @@ std::string defaultOutput(const std::string& input) {
     if (input.empty()) return "gs_demo.wav";
     std::size_t dot = input.find_last_of('.');
     std::size_t slash = input.find_last_of('/');
-    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(0, dot) : input;
+    bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string stem = named ? input.substr(0, dot) : input;
     return stem + "-cab.wav";
 }
 

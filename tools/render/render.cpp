@@ -88,7 +88,8 @@ bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sam
     }
     // By time; at one time, in the order given, so that a point at 0 s
     // overrides the starting value.
-    std::stable_sort(events->begin(), events->end(), [](const Event& a, const Event& b) { return a.sample < b.sample; });
+    auto earlier = [](const Event& a, const Event& b) { return a.sample < b.sample; };
+    std::stable_sort(events->begin(), events->end(), earlier);
     return true;
 }
 
