@@ -1,13 +1,14 @@
 # The render and response tools run as a user runs them, on the built
 # bundle: the demo render, a long render with its progress bar on a terminal
-# and without it into a file, the response picture, and the bundle's
-# moduleinfo.json.  Their black-box tests (bit-exact against a host of the
-# tests' own, bad input) run with the native CTest suites.
+# and without it into a file, their versions, a factory preset used and one
+# saved, the response picture, and the bundle's moduleinfo.json.  Their
+# black-box tests (bit-exact against a host of the tests' own, bad input)
+# run with the native CTest suites.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages libsndfile1-dev libfftw3-dev gnuplot-nox
 dir=tools
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
-gs_build "$dir" --target gs_render gs_response gs_moduleinfo_json || exit 1
+gs_build "$dir" --target gs_render gs_response gs_moduleinfo_json gs_factory_presets_files || exit 1
 bundle=$GS_OUT/$dir/gs_example_fx_cab.vst3
 tools=$GS_OUT/$dir/tools
 work=$GS_OUT/$dir/suite
@@ -34,6 +35,18 @@ if command -v script >/dev/null; then
   grep -q "100 %" "$work/tty.out" || fail "no progress bar on a terminal: $(cat "$work/tty.out")"
   echo "progress bar: $(tr '\r' '\n' <"$work/tty.out" | grep . | tail -1)"
 fi
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$GS_OUT/$dir/CMakeCache.txt")
+for tool in gs_render gs_response; do
+  [ "$("$tools/$tool" --version)" = "$tool $version" ] || fail "$tool --version does not say $version"
+done
+echo "versions: $version"
+
+preset="$GS_OUT/$dir/presets/Dark Vintage.vstpreset"
+"$tools/gs_render" --bundle "$bundle" --preset "$preset" -o "$work/dark.wav" || fail "the demo with a factory preset"
+"$tools/gs_render" --bundle "$bundle" --preset "$preset" --tone 80 --save-preset "$work/Brighter.vstpreset" ||
+  fail "saving a preset"
+echo "presets: $(ls "$GS_OUT/$dir/presets" | paste -sd , -); saved one of $(stat -c %s "$work/Brighter.vstpreset") bytes"
 
 "$tools/gs_response" --bundle "$bundle" -o "$work/response.png" || fail "the response tool"
 head -c 8 "$work/response.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || fail "response.png is not a PNG"

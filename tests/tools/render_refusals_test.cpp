@@ -37,6 +37,9 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     ASSERT_TRUE(writeAudio(dir.file("locked.wav"), noise(480, 5), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ASSERT_EQ(chmod(dir.file("locked.wav").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.vstpreset").c_str(), 0755), 0);
+    { std::ofstream(dir.file("locked.vstpreset")) << "a preset kept as it is\n"; }
+    ASSERT_EQ(chmod(dir.file("locked.vstpreset").c_str(), 0444), 0);
     std::map<std::string, std::string> before;
     for (const std::string& name : dir.entries()) before[name] = fileBytes(dir.file(name));
 
@@ -92,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AutomationFileIsAFolder", {"--automation", "IN:folder", "IN", "-o", "OUT"}, "is a folder"},
         BadCase{"AutomationTimeBeyondAnyInput", {"--automate", "1e300:tone:50", "IN", "-o", "OUT"}, "past the end"},
         BadCase{"EqualsWithoutAValue", {"--tone=", "IN", "-o", "OUT"}, "--tone"},
-        BadCase{"EqualsOnAnOptionWithoutValue", {"--help=yes", "IN", "-o", "OUT"}, "takes no value"}),
+        BadCase{"EqualsOnAnOptionWithoutValue", {"--help=yes", "IN", "-o", "OUT"}, "takes no value"},
+        BadCase{"EmptyPresetName", {"--preset", "", "IN", "-o", "OUT"}, "--preset wants a file name"},
+        BadCase{"SavedPresetWithoutItsExtension", {"--save-preset", "IN:mine.txt"}, "ending in .vstpreset"},
+        BadCase{"SavedPresetNamedOnlyByItsExtension", {"--save-preset", "IN:.vstpreset"}, "ending in .vstpreset"},
+        BadCase{"SavedPresetInAMissingFolder", {"--save-preset", "IN:no/such/mine.vstpreset"}, "cannot create"},
+        BadCase{"SavedPresetOverAFolder", {"--save-preset", "IN:folder.vstpreset"}, "folder.vstpreset: is a folder"},
+        BadCase{"SavedPresetOverAReadOnlyFile", {"--save-preset", "IN:locked.vstpreset"}, "read-only"},
+        BadCase{"SavedPresetWithARefusedOutput", {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:locked.wav"},
+                "locked.wav is read-only"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

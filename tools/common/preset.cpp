@@ -75,12 +75,14 @@ bool presetComponentState(const std::string& bytes, const std::string& classId, 
         return fail(error, "a preset of another plug-in (class " + fileClass + ", not " + classId + ")");
     std::int64_t list = getLittle(bytes, 40, 8);
     if (list < headerSize || !inside(list, listHeaderSize, total))
-        return fail(error, "its chunk list (at " + std::to_string(list) + ") lies outside the file");
+        return fail(error, "its chunk list offset (" + std::to_string(list) + ") is out of range for a file of " +
+                               std::to_string(total) + " bytes");
     if (bytes.compare(static_cast<std::size_t>(list), 4, "List") != 0)
         return fail(error, "no chunk list ('List') where its header points");
     std::int64_t count = getLittle(bytes, list + 4, 4);
-    if (count < 0 || count > (total - list - listHeaderSize) / entrySize)
-        return fail(error, "its chunk list claims " + std::to_string(count) + " chunks, more than the file holds");
+    if (count < 0) return fail(error, "its chunk list has a negative count (" + std::to_string(count) + ")");
+    if (count > (total - list - listHeaderSize) / entrySize)
+        return fail(error, "its chunk list of " + std::to_string(count) + " entries runs past the end of the file");
     for (std::int64_t i = 0; i < count; ++i) {
         std::int64_t entry = list + listHeaderSize + i * entrySize;
         if (bytes.compare(static_cast<std::size_t>(entry), 4, "Comp") != 0) continue;

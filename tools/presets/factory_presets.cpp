@@ -2,14 +2,13 @@
 // "NAME.vstpreset" per row of the table below (the file name is the name
 // hosts show).  Each holds the processor's 12-byte state: the three plain
 // values, in percent, as little-endian 32-bit floats, in parameter order.
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "abi/vst3_abi.h"
 #include "common/preset.h"
+#include "host/stream.h"
 #include "host/uid_hex.h"
 
 namespace {
@@ -32,13 +31,8 @@ constexpr FactoryPreset factoryPresets[] = {
 };
 
 std::string componentState(const FactoryPreset& p) {
-    std::string state;
-    for (float value : {p.cutoffLow, p.cutoffHigh, p.tone}) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 4; ++i) state.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-    }
-    return state;
+    std::vector<uint8_t> bytes = stateBytes(p.cutoffLow, p.cutoffHigh, p.tone);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace

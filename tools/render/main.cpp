@@ -14,6 +14,7 @@
 #include "common/audio_file.h"
 #include "render/demo.h"
 #include "render/options.h"
+#include "render/presets.h"
 #include "render/render.h"
 
 namespace {
@@ -30,24 +31,55 @@ bool writable(const std::string& path, const struct stat& st) {
     return access(path.c_str(), W_OK) == 0;
 }
 
+// Refuses a file to write that would replace a folder or a read-only file.
+void checkReplaceable(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return;  // a new file
+    if (S_ISDIR(st.st_mode)) die(path + ": is a folder", 2);
+    if (!writable(path, st)) die(path + " is read-only; it is left as it is", 2);
+}
+
 // Refuses an output that would replace the input (by any path to the same
-// file) or a file that is read-only.
+// file), a folder or a file that is read-only.
 void checkOutput(const Options& o) {
     struct stat out{};
-    if (stat(o.output.c_str(), &out) != 0) return;  // a new file
     struct stat in{};
-    if (!o.input.empty() && stat(o.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    if (!o.input.empty() && stat(o.output.c_str(), &out) == 0 && stat(o.input.c_str(), &in) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         die(o.output + " is the input file; name another output", 2);
-    if (S_ISDIR(out.st_mode)) die(o.output + ": is a folder", 2);
-    if (!writable(o.output, out)) die(o.output + " is read-only; it is left as it is", 2);
+    checkReplaceable(o.output);
+}
+
+// A preset gives the starting values, as the plug-in reads them from it; a
+// value given as an option too stays as given.  --save-preset writes the
+// settings then in force.
+void takePresets(Options* o) {
+    std::string error;
+    double* settings[3] = {&o->render.cutoffLow, &o->render.cutoffHigh, &o->render.tone};
+    if (!o->preset.empty()) {
+        double values[3];
+        if (!loadPreset(o->render.bundle, o->preset, values, &error)) die(error);
+        for (int i = 0; i < 3; ++i)
+            if (!(o->valuesGiven & (1u << i))) *settings[i] = values[i];
+    }
+    if (!o->savePreset.empty()) {
+        double values[3] = {*settings[0], *settings[1], *settings[2]};
+        if (!savePreset(o->render.bundle, o->savePreset, values, &error)) die(error);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
-    if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
-    checkOutput(o);
+    // Every destination is checked before anything is written.
+    if (o.renderAudio) {
+        if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
+        checkOutput(o);
+    }
+    if (!o.savePreset.empty()) checkReplaceable(o.savePreset);
+    takePresets(&o);
+    if (!o.renderAudio) return 0;
 
     AudioReader reader;
     std::vector<float> demo;

@@ -24,6 +24,14 @@ double percentOption(const char* name, const std::string& text) {
     return v;
 }
 
+// Value `row` (0 Cutoff low, 1 Cutoff high, 2 Tone) from option `name`,
+// marked as given so that a preset leaves it as it is.
+void percentValue(Options* o, int row, const char* name, const std::string& text) {
+    double* values[3] = {&o->render.cutoffLow, &o->render.cutoffHigh, &o->render.tone};
+    *values[row] = percentOption(name, text);
+    o->valuesGiven |= 1u << row;
+}
+
 void printUsage();
 
 const OptionSpec optionTable[] = {
@@ -37,11 +45,26 @@ const OptionSpec optionTable[] = {
     {"bundle", 0, "DIR", "the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)",
      [](Options* o, const std::string& v) { o->render.bundle = v; }},
     {"cutoff-low", 0, "PERCENT", "0 to 100 (default 50)",
-     [](Options* o, const std::string& v) { o->render.cutoffLow = percentOption("cutoff-low", v); }},
+     [](Options* o, const std::string& v) { percentValue(o, 0, "cutoff-low", v); }},
     {"cutoff-high", 0, "PERCENT", "0 to 100 (default 50)",
-     [](Options* o, const std::string& v) { o->render.cutoffHigh = percentOption("cutoff-high", v); }},
+     [](Options* o, const std::string& v) { percentValue(o, 1, "cutoff-high", v); }},
     {"tone", 0, "PERCENT", "0 to 100 (default 50)",
-     [](Options* o, const std::string& v) { o->render.tone = percentOption("tone", v); }},
+     [](Options* o, const std::string& v) { percentValue(o, 2, "tone", v); }},
+    {"preset", 0, "FILE", "start from the values of a .vstpreset; --cutoff-low,\n--cutoff-high and --tone given too take their place",
+     [](Options* o, const std::string& v) {
+         if (v.empty()) die("--preset wants a file name", 2);
+         o->preset = v;
+     }},
+    {"save-preset", 0, "FILE", "write the settings as FILE.vstpreset, named by its file name;\nrenders nothing unless INPUT or -o is given too",
+     [](Options* o, const std::string& v) {
+         const std::string extension = ".vstpreset";
+         std::size_t slash = v.find_last_of('/');
+         std::string name = slash == std::string::npos ? v : v.substr(slash + 1);  // the preset's name and the extension
+         if (name.size() <= extension.size() ||
+             name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+             die("--save-preset wants a file name ending in .vstpreset, not \"" + v + "\"", 2);
+         o->savePreset = v;
+     }},
     {"block", 0, "N", "the longest process call, 1 to 65536 samples (default 512)",
      [](Options* o, const std::string& v) {
          double n = 0;
@@ -61,6 +84,10 @@ const OptionSpec optionTable[] = {
      [](Options* o, const std::string& v) {
          std::string error;
          if (!readAutomationFile(v, &o->render.automation, &error)) die(error, 2);
+     }},
+    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with", [](Options*, const std::string&) {
+         std::puts("gs_render " GS_VERSION);
+         std::exit(0);
      }},
     {"help", 'h', nullptr, "this text", [](Options*, const std::string&) {
          printUsage();
@@ -152,6 +179,7 @@ Options parseOptions(int argc, char** argv) {
         o.input = arg;
         haveInput = true;
     }
+    if (!o.savePreset.empty() && !haveInput && o.output.empty()) o.renderAudio = false;
     if (o.output.empty()) o.output = defaultOutput(o.input);
     return o;
 }

@@ -10,6 +10,10 @@ struct Options {
     RenderSettings render;
     std::string input;  // empty: the demo riff
     std::string output;
+    std::string preset;        // the starting values, or empty
+    unsigned valuesGiven = 0;  // bit i: value i (Cutoff low, Cutoff high, Tone) given as an option
+    std::string savePreset;    // where to write the settings as a preset, or empty
+    bool renderAudio = true;   // false when only a preset is to be written
 };
 
 // Parses the command line; prints the help or a one-line complaint and

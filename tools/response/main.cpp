@@ -16,12 +16,13 @@ namespace {
 }
 
 const char* usageText =
-    "usage: gs_response [--bundle DIR] [--rate HZ] [-o FILE.png]\n"
+    "usage: gs_response [--bundle DIR] [--rate HZ] [-o FILE.png] [--version]\n"
     "Measures the plug-in's impulse response for each control at 0, 50 and 100 %\n"
     "(the others at 50 %) and draws the magnitudes with gnuplot.\n"
     "  --bundle DIR   the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)\n"
     "  --rate HZ      sample rate of the measurement (default 48000)\n"
-    "  -o FILE.png    output picture (default gs_response.png)\n";
+    "  -o FILE.png    output picture (default gs_response.png)\n"
+    "  --version      the version of the tool and the plug-in it comes with\n";
 
 }  // namespace
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "-h" || arg == "--help") {
             std::fputs(usageText, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("gs_response " GS_VERSION);
             return 0;
         } else if (arg == "--bundle") {
             bundle = value();

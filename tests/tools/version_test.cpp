@@ -1,0 +1,29 @@
+// Both tools name the project's one version (CMake's project()), which is
+// the version the factory gives its classes.
+#include <gtest/gtest.h>
+
+#include "tool_files.h"
+
+namespace {
+
+struct VersionCase {
+    const char* name;
+    const char* program;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolVersion : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(ToolVersion, IsTheProjectsVersion) {
+    ProgramResult r = runProgram(GetParam().program, {"--version"}, ".");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, std::string(GetParam().name) + " " GS_VERSION "\n");
+    EXPECT_EQ(r.stderrText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolVersion,
+                         ::testing::Values(VersionCase{"gs_render", GS_RENDER}, VersionCase{"gs_response", GS_RESPONSE}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "render/presets.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/plugin_state.h"
+#include "common/preset.h"
+#include "common/temp_file.h"
+
+namespace {
+
+const char* const titles[3] = {"Cutoff low", "Cutoff high", "Tone"};
+
+// The plug-in at a rate it takes, with the rows of the three parameters.
+bool open(PluginRun* run, const std::string& bundle, int rows[3], std::string* error) {
+    if (!pluginRunOpen(run, bundle.c_str(), 48000, 512, error)) {
+        *error = bundle + ": " + *error;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = pluginRunFindParameter(*run, titles[i]);
+        if (rows[i] < 0) {
+            *error = std::string("the plug-in has no parameter \"") + titles[i] + "\"";
+            pluginRunClose(run);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writePresetFile(const std::string& path, const std::string& bytes, std::string* error) {
+    TempFile temp;
+    int fd = temp.create(path);
+    if (fd < 0) {
+        *error = path + ": cannot create a file beside it: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok || !temp.keep()) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool loadPreset(const std::string& bundle, const std::string& path, double values[3], std::string* error) {
+    PluginRun run;
+    int rows[3];
+    if (!open(&run, bundle, rows, error)) return false;
+    std::string state;
+    bool ok = readPresetFile(path, pluginRunProcessorClass(run), &state, error);
+    if (ok && !pluginRunSetState(&run, state)) {
+        *error = path + ": the plug-in refuses the state in it (" + std::to_string(state.size()) + " bytes)";
+        ok = false;
+    }
+    for (int i = 0; ok && i < 3; ++i) values[i] = pluginRunValue(run, rows[i]);
+    pluginRunClose(&run);
+    return ok;
+}
+
+bool savePreset(const std::string& bundle, const std::string& path, const double values[3], std::string* error) {
+    PluginRun run;
+    int rows[3];
+    if (!open(&run, bundle, rows, error)) return false;
+    for (int i = 0; i < 3; ++i) pluginRunQueue(&run, rows[i], 0, values[i]);
+    pluginRunProcess(&run, nullptr, nullptr, 0);  // the processor takes the values
+    std::string state;
+    bool ok = pluginRunGetState(&run, &state);
+    if (!ok) *error = "the plug-in gives no state";
+    std::string classId = pluginRunProcessorClass(run);
+    pluginRunClose(&run);
+    return ok && writePresetFile(path, presetBytes(classId, state), error);
+}
