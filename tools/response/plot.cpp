@@ -61,22 +61,16 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
         *error = path + ": is a folder, not a file name";
         return false;
     }
-    plot->temporary = path + ".partial-XXXXXX";
-    int picture = mkostemp(plot->temporary.data(), O_CLOEXEC);
+    int picture = plot->picture.create(path);
     if (picture < 0) {
         *error = reason(path, "cannot create a file beside it");
         return false;
     }
-    // mkstemp makes the file private; give it the mode any new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(picture, 0666 & ~mask);
-
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         *error = reason("gnuplot", "cannot make a pipe");
         close(picture);
-        unlink(plot->temporary.c_str());
+        plot->picture.remove();
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -92,7 +86,7 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
     close(picture);
     if (failed) {
         close(pipeEnds[1]);
-        unlink(plot->temporary.c_str());
+        plot->picture.remove();
         *error = failed == ENOENT ? "gnuplot is not installed; it draws the picture (Debian: apt-get install gnuplot-nox)"
                                   : "cannot start gnuplot: " + std::string(std::strerror(failed));
         return false;
@@ -119,14 +113,14 @@ bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector
     int status = waitFor(plot->gnuplot);
     plot->gnuplot = -1;
     struct stat st{};
-    bool drawn = written && status == 0 && stat(plot->temporary.c_str(), &st) == 0 && st.st_size > 0;
+    bool drawn = written && status == 0 && stat(plot->picture.path().c_str(), &st) == 0 && st.st_size > 0;
     if (!drawn) {
         *error = "gnuplot failed to draw the picture";
-    } else if (std::rename(plot->temporary.c_str(), plot->path.c_str()) != 0) {
+    } else if (!plot->picture.keep()) {
         *error = reason(plot->path, "cannot move the picture into place");
         drawn = false;
     }
-    if (!drawn) unlink(plot->temporary.c_str());
+    if (!drawn) plot->picture.remove();
     return drawn;
 }
 
@@ -138,5 +132,5 @@ void plotAbandon(PlotOutput* plot) {
         waitFor(plot->gnuplot);
     }
     plot->gnuplot = -1;
-    unlink(plot->temporary.c_str());
+    plot->picture.remove();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_file.h"
+
 struct ResponseSetting {
     double cutoffLow;   // percent
     double cutoffHigh;  // percent
@@ -40,7 +42,7 @@ struct ResponsePanel {
 // once gnuplot has finished it.
 struct PlotOutput {
     std::string path;
-    std::string temporary;
+    TempFile picture;        // beside the destination; also goes on Ctrl-C
     int gnuplot = -1;        // process id
     FILE* script = nullptr;  // gnuplot's standard input
 };
