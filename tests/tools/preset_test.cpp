@@ -19,13 +19,6 @@ namespace {
 
 const std::string presetDir = GS_PRESET_DIR;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -51,7 +44,7 @@ std::vector<std::string> valueOptions(const std::string& preset) {
 
 ProgramResult render(const ScratchDir& dir, std::vector<std::string> args) {
     args.insert(args.begin(), {"--bundle", bundleDirFromEnvironment()});
-    return runProgram(GS_RENDER, args, dir.path);
+    return runRender(args, dir.path);
 }
 
 TEST(FactoryPresets, TelephoneHoldsItsStateAsTheOneChunkComp) {
@@ -64,7 +57,7 @@ TEST(FactoryPresets, TelephoneHoldsItsStateAsTheOneChunkComp) {
     want += std::string("List\x01\x00\x00\x00", 8);       // one chunk:
     want += std::string("Comp\x30\0\0\0\0\0\0\0", 12);    //   at 48
     want += std::string("\x0C\0\0\0\0\0\0\0", 8);         //   12 bytes
-    EXPECT_EQ(readBytes(presetDir + "/Telephone.vstpreset"), want);
+    EXPECT_EQ(fileBytes(presetDir + "/Telephone.vstpreset"), want);
 }
 
 TEST(FactoryPresets, EachRendersAsItsThreeValuesGivenAsOptions) {
@@ -77,11 +70,11 @@ TEST(FactoryPresets, EachRendersAsItsThreeValuesGivenAsOptions) {
         std::string path = presetDir + "/" + name;
         ProgramResult viaPreset = render(dir, {"--preset", path, "in.wav", "-o", "preset.wav"});
         ASSERT_EQ(viaPreset.exitCode, 0) << viaPreset.stderrText;
-        std::vector<std::string> args = valueOptions(readBytes(path));
+        std::vector<std::string> args = valueOptions(fileBytes(path));
         args.insert(args.end(), {"in.wav", "-o", "options.wav"});
         ProgramResult viaOptions = render(dir, args);
         ASSERT_EQ(viaOptions.exitCode, 0) << viaOptions.stderrText;
-        std::string a = readBytes(dir.file("preset.wav")), b = readBytes(dir.file("options.wav"));
+        std::string a = fileBytes(dir.file("preset.wav")), b = fileBytes(dir.file("options.wav"));
         EXPECT_FALSE(a.empty());
         EXPECT_TRUE(a == b) << "the render with the preset differs from the one with its values";
     }
@@ -94,7 +87,7 @@ void expectSameRender(const ScratchDir& dir, std::vector<std::string> a, std::ve
     ProgramResult ra = render(dir, a), rb = render(dir, b);
     ASSERT_EQ(ra.exitCode, 0) << ra.stderrText;
     ASSERT_EQ(rb.exitCode, 0) << rb.stderrText;
-    std::string wa = readBytes(dir.file("a.wav")), wb = readBytes(dir.file("b.wav"));
+    std::string wa = fileBytes(dir.file("a.wav")), wb = fileBytes(dir.file("b.wav"));
     EXPECT_FALSE(wa.empty());
     EXPECT_TRUE(wa == wb) << "the two renders differ";
 }
@@ -111,7 +104,7 @@ TEST(Presets, AnOptionGivenTooTakesThePlaceOfThePresetsValueWhereverItStands) {
 TEST(Presets, ValuesOutsideTheRangeRenderAsThePlugInClampsThem) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(24000, 9), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    std::string bytes = readBytes(presetDir + "/Telephone.vstpreset");
+    std::string bytes = fileBytes(presetDir + "/Telephone.vstpreset");
     put(&bytes, 48, 0x49742400u, 4);  // 1000000.0
     put(&bytes, 52, 0xC0A00000u, 4);  // -5.0
     put(&bytes, 56, 0x422A0000u, 4);  // 42.5
@@ -130,12 +123,12 @@ TEST(Presets, SavePresetAlongsideARenderWritesBoth) {
 
 TEST(FactoryPresets, SavePresetWritesTheFactorysBytesForTheSameValues) {
     ScratchDir dir;
-    std::string factory = readBytes(presetDir + "/Telephone.vstpreset");
+    std::string factory = fileBytes(presetDir + "/Telephone.vstpreset");
     std::vector<std::string> args = valueOptions(factory);
     args.insert(args.end(), {"--save-preset", "Mine.vstpreset"});
     ProgramResult r = render(dir, args);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(readBytes(dir.file("Mine.vstpreset")), factory);
+    EXPECT_EQ(fileBytes(dir.file("Mine.vstpreset")), factory);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"Mine.vstpreset"});  // nothing rendered, no temporary
 }
 
@@ -152,7 +145,7 @@ class PresetRefused : public ::testing::TestWithParam<BadPreset> {};
 TEST_P(PresetRefused, WithOneLineANonZeroExitAndNoOutput) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    std::string bytes = readBytes(presetDir + "/Telephone.vstpreset");
+    std::string bytes = fileBytes(presetDir + "/Telephone.vstpreset");
     ASSERT_EQ(bytes.size(), 88u);
     GetParam().spoil(&bytes);
     if (std::string(GetParam().name) == "AFolder")

@@ -19,14 +19,6 @@ const std::string pngMagic("\x89PNG\r\n\x1a\n", 8);
 
 bool haveGnuplot() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
-std::string fileStart(const std::string& path, std::size_t n) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
 // A folder to be all of PATH, holding a stand-in for gnuplot with `body`
 // as its shell script (none if `body` is null).
 struct FakeGnuplot {
@@ -66,7 +58,7 @@ TEST_P(ResponseOutputName, HoldsThePictureAndNothingInItRuns) {
     ProgramResult r = runResponse(dir, {"-o", output});
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.stdoutText, "");
-    EXPECT_EQ(fileStart(dir.file(output), 8), pngMagic);
+    EXPECT_EQ(fileBytes(dir.file(output)).substr(0, 8), pngMagic);
     // Nothing beside it: no file made by an injected command, no temporary.
     EXPECT_EQ(dir.entries(), std::vector<std::string>{c.folder.empty() ? c.file : c.folder});
 }
@@ -133,7 +125,7 @@ TEST_P(ResponseTitle, NamesTheSampleRate) {
     FakeGnuplot recorder(body.c_str());
     ProgramResult r = runResponse(dir, {"--rate", GetParam(), "-o", "out.png"}, recorder.bin.path);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(fileStart(dir.file("out.png"), 8), pngMagic);
+    EXPECT_EQ(fileBytes(dir.file("out.png")).substr(0, 8), pngMagic);
     std::stringstream script;
     script << std::ifstream(dir.file("script.gp")).rdbuf();
     EXPECT_NE(script.str().find("magnitude response at " + std::string(GetParam()) + " Hz"), std::string::npos);

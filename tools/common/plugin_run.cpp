@@ -112,6 +112,18 @@ int pluginRunFindParameter(const PluginRun& run, const std::string& title) {
     return -1;
 }
 
+bool pluginRunFindControls(const PluginRun& run, int rows[3], std::string* error) {
+    const char* titles[3] = {"Cutoff low", "Cutoff high", "Tone"};
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = pluginRunFindParameter(run, titles[i]);
+        if (rows[i] < 0) {
+            *error = std::string("the plug-in has no parameter \"") + titles[i] + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain) {
     ParamID id = run->parameters[static_cast<std::size_t>(index)].id;
     ParamValue normalized = run->controller->lpVtbl->plainParamToNormalized(run->controller, id, plain);

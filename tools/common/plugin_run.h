@@ -48,6 +48,10 @@ void pluginRunClose(PluginRun* run);
 // (ASCII, compared without case), or -1.
 int pluginRunFindParameter(const PluginRun& run, const std::string& title);
 
+// The indices into run.parameters of "Cutoff low", "Cutoff high" and
+// "Tone", in that order; false with a one-line reason if one is missing.
+bool pluginRunFindControls(const PluginRun& run, int rows[3], std::string* error);
+
 // Queues a plain value (percent) for parameter `index` at `offset` of the
 // next block, normalized by the plug-in's own controller.
 void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain);

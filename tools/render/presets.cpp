@@ -11,23 +11,15 @@
 
 namespace {
 
-const char* const titles[3] = {"Cutoff low", "Cutoff high", "Tone"};
-
 // The plug-in at a rate it takes, with the rows of the three parameters.
 bool open(PluginRun* run, const std::string& bundle, int rows[3], std::string* error) {
     if (!pluginRunOpen(run, bundle.c_str(), 48000, 512, error)) {
         *error = bundle + ": " + *error;
         return false;
     }
-    for (int i = 0; i < 3; ++i) {
-        rows[i] = pluginRunFindParameter(*run, titles[i]);
-        if (rows[i] < 0) {
-            *error = std::string("the plug-in has no parameter \"") + titles[i] + "\"";
-            pluginRunClose(run);
-            return false;
-        }
-    }
-    return true;
+    if (pluginRunFindControls(*run, rows, error)) return true;
+    pluginRunClose(run);
+    return false;
 }
 
 bool writePresetFile(const std::string& path, const std::string& bytes, std::string* error) {

@@ -65,18 +65,10 @@ bool allWithin(const std::vector<Event>& events, std::int64_t length, int sample
 
 bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sampleRate, std::vector<Event>* events,
                    std::string* error) {
-    const struct {
-        const char* title;
-        double percent;
-    } initial[] = {{"Cutoff low", settings.cutoffLow}, {"Cutoff high", settings.cutoffHigh}, {"Tone", settings.tone}};
-    for (const auto& row : initial) {
-        int index = pluginRunFindParameter(run, row.title);
-        if (index < 0) {
-            *error = std::string("the plug-in has no parameter \"") + row.title + "\"";
-            return false;
-        }
-        events->push_back({0, index, row.percent, 0.0});
-    }
+    int rows[3];
+    if (!pluginRunFindControls(run, rows, error)) return false;
+    double initial[3] = {settings.cutoffLow, settings.cutoffHigh, settings.tone};
+    for (int i = 0; i < 3; ++i) events->push_back({0, rows[i], initial[i], 0.0});
     for (const AutomationPoint& point : settings.automation) {
         int index = pluginRunFindParameter(run, point.parameter);
         if (index < 0) index = pluginRunFindParameter(run, parameterTitleFromName(point.parameter));

@@ -13,23 +13,14 @@ bool measureImpulse(const std::string& bundle, double sampleRate, int length, co
         *error = bundle + ": " + *error;
         return false;
     }
-    const struct {
-        const char* title;
-        double percent;
-    } values[] = {{"Cutoff low", setting.cutoffLow}, {"Cutoff high", setting.cutoffHigh}, {"Tone", setting.tone}};
-    for (const auto& v : values) {
-        int index = pluginRunFindParameter(run, v.title);
-        if (index < 0) {
-            *error = std::string("the plug-in has no parameter \"") + v.title + "\"";
-            pluginRunClose(&run);
-            return false;
-        }
-        pluginRunQueue(&run, index, 0, v.percent);
+    int rows[3];
+    if (!pluginRunFindControls(run, rows, error)) {
+        pluginRunClose(&run);
+        return false;
     }
-    // A call without samples carries the values; the restart then makes the
-    // plug-in start from them instead of gliding towards them.
-    pluginRunProcess(&run, nullptr, nullptr, 0);
-    pluginRunRestart(&run);
+    double percent[3] = {setting.cutoffLow, setting.cutoffHigh, setting.tone};
+    for (int i = 0; i < 3; ++i) pluginRunQueue(&run, rows[i], 0, percent[i]);
+    pluginRunSettle(&run);  // the plug-in starts from the values instead of gliding towards them
 
     std::vector<float> in(static_cast<std::size_t>(length), 0.0f);
     in[0] = 1.0f;
