@@ -1,5 +1,6 @@
 # The Windows module under wine and the Linux module render the same
-# automated script to the same bytes.  Each render is also checked against
+# automated script to the same bytes, and the two builds write the same
+# factory presets.  Each render is also checked against
 # the DSP instance driven directly, by the test that writes it.  Uses the
 # build trees of the native and the Windows suites, building what is missing.
 source "$(dirname "$0")/../lib.sh"
@@ -29,3 +30,11 @@ if ! cmp "$linux_out" "$windows_out"; then
   exit 1
 fi
 echo "identical renders: $(stat -c %s "$linux_out") bytes"
+
+gs_build native --target gs_factory_presets_files || exit 1
+gs_build windows-test --target gs_factory_presets_files || exit 1
+diff -r "$GS_OUT/native/presets" "$GS_OUT/windows-test/presets" || {
+  echo "the Windows build writes other factory presets than the Linux build"
+  exit 1
+}
+echo "identical factory presets: $(ls "$GS_OUT/native/presets" | paste -sd , -)"
