@@ -25,7 +25,7 @@ struct clapPlugin {
     // and the flags that say what the audio thread must reconcile.
     float paramValues[parameterCount];
     float paramValuesSync[parameterCount];
-    std::atomic<uint8> syncLock;
+    uint8 syncLock;  // abi/byte_lock.h
     uint8 synced;
     uint8 stateChanged;
 
@@ -34,7 +34,7 @@ struct clapPlugin {
     std::atomic<float> shown[parameterCount];
 };
 
-static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint8>::is_always_lock_free);
+static_assert(std::atomic<float>::is_always_lock_free);
 
 extern const clap_plugin_descriptor_t clapDescriptor;
 extern const clap_plugin_audio_ports_t clapAudioPorts;

@@ -3,30 +3,12 @@
 // it cannot hand on now, it hands on at its next call that gets the lock.
 #include <cmath>
 
+#include "abi/byte_lock.h"
 #include "clap/clap_plugin.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
-
-bool clapSyncLockTry(clapPlugin* p) { return p->syncLock.exchange(1, std::memory_order_seq_cst) == 0; }
-
-void clapSyncLockWait(clapPlugin* p) {
-    while (!clapSyncLockTry(p)) {
-#if defined(_WIN32)
-        SwitchToThread();
-#else
-        sched_yield();
-#endif
-    }
-}
-
-void clapSyncLockRelease(clapPlugin* p) { p->syncLock.exchange(0, std::memory_order_seq_cst); }
+bool clapSyncLockTry(clapPlugin* p) { return byteLockTry(&p->syncLock); }
+void clapSyncLockWait(clapPlugin* p) { byteLockWait(&p->syncLock); }
+void clapSyncLockRelease(clapPlugin* p) { byteLockRelease(&p->syncLock); }
 
 namespace {
 
