@@ -11,11 +11,16 @@ add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 # Reproducible outputs: two builds of one commit in different folders give
 # the same bytes.  No folder of the build in any object (file names in
 # debug information and __FILE__; the build folder's map comes last, so it
-# wins where it lies inside the sources), and no link time in a PE header.
+# wins where it lies inside the sources), no link time in a PE header and
+# no debug map in a Mach-O file.
 # The archiver writes zero times by default here (Debian's binutils).
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
+elseif(APPLE)
+  # The Mach-O linker's debug map names every object's path and time: none
+  # in the file (debug information stays in the build tree's objects).
+  add_link_options(LINKER:-S)
 endif()
 
 if(GS_WERROR)
