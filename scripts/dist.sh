@@ -40,10 +40,10 @@ for tree in $(pieces | awk '{print $3}' | sort -u); do
   [ -f "$GS_OUT/$tree/CMakeCache.txt" ] && { gs_build "$tree" >/dev/null || fail "the build tree $tree fails to build"; }
 done
 
-# A piece is in when all its paths are there.
+# A piece is in when all its paths are there: files, or folders with files.
 declare -A missing=()
 while read -r name platform tree from to; do
-  [ -e "$GS_OUT/$tree/$from" ] || missing[$name]="not built (no $tree/$from)"
+  [ -n "$(find "$GS_OUT/$tree/$from" -type f -print -quit 2>/dev/null)" ] || missing[$name]="not built (no $tree/$from)"
 done < <(pieces)
 included=() skipped=() platforms=()
 for name in $(pieces | awk '{print $1}' | awk '!seen[$0]++'); do
