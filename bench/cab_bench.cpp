@@ -8,23 +8,16 @@
 #include <vector>
 #include <xmmintrin.h>
 
+#include "bench_signal.h"
 #include "dsp/gs_cab.h"
 #include "textbook_cab.h"
 
 namespace {
 
-constexpr float rate = 48000.0f;
+constexpr float rate = benchRate;
 constexpr std::uint32_t mxcsrFtzDaz = 0x8040;
 
-std::vector<float> noise(std::size_t n) {
-    std::vector<float> x(n);
-    std::uint32_t seed = 12345;
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
-    }
-    return x;
-}
+std::vector<float> noise(std::size_t n) { return benchNoise(n); }
 
 struct Cab {
     gs_cab_coeffs coeffs;
@@ -40,11 +33,6 @@ struct Cab {
 void setCutoffs(gs_cab_coeffs* c, float e) {
     gs_cab_set_cutoff_low(c, e);
     gs_cab_set_cutoff_high(c, e);
-}
-
-void reportSamples(benchmark::State& state, std::size_t n) {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-    state.counters["samples"] = static_cast<double>(n);
 }
 
 // Share of samples in which some filter still glides, when the cutoffs jump
@@ -180,10 +168,10 @@ void denormal_decaying(benchmark::State& state) { denormals(state, true); }
 
 } // namespace
 
-BENCHMARK(cab_kernel)->Arg(32)->Arg(512)->Arg(4096);
-BENCHMARK(cab_settled)->Arg(32)->Arg(512)->Arg(4096);
-BENCHMARK(cab_gliding)->Arg(32)->Arg(512)->Arg(4096);
-BENCHMARK(textbook_settled)->Arg(32)->Arg(512)->Arg(4096);
-BENCHMARK(textbook_gliding)->Arg(32)->Arg(512)->Arg(4096);
+BENCHMARK(cab_kernel)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(cab_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(cab_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(textbook_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(textbook_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(denormal_steady)->ArgName("ftz")->Arg(0)->Arg(1);
 BENCHMARK(denormal_decaying)->ArgName("ftz")->Arg(0)->Arg(1);

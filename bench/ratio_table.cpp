@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,18 +36,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nns per sample (real time, best run of each case) and ratios, measured side by side in this run\n");
-        std::printf("%6s %8s %8s %8s %9s %9s | %9s %9s %10s %10s | %7s\n", "block", "kernel", "settled", "gliding",
-                    "textbook", "textbook", "settled/", "gliding/", "textbook/", "textbook/", "glide");
-        std::printf("%6s %8s %8s %8s %9s %9s | %9s %9s %10s %10s | %7s\n", "", "", "", "", "settled", "gliding",
-                    "kernel", "kernel", "settled", "gliding", "share");
-        for (const char* block : {"32", "512", "4096"}) {
-            double k = at("cab_kernel", block), s = at("cab_settled", block), g = at("cab_gliding", block);
-            double ts = at("textbook_settled", block), tg = at("textbook_gliding", block);
-            if (k == 0 && s == 0 && g == 0 && ts == 0 && tg == 0) continue;
-            std::printf("%6s %8.2f %8.2f %8.2f %9.2f %9.2f | %9.2f %9.2f %10.2f %10.2f | %6.0f%%\n", block, k, s, g, ts,
-                        tg, ratio(s, k), ratio(g, k), ratio(ts, s), ratio(tg, g), 100.0 * glidingShare[block]);
+        std::printf("\nns per sample (real time, best run of each case), measured side by side in this run\n");
+        std::printf("%6s %8s %8s %8s %8s %8s %9s %9s %8s\n", "block", "kernel", "inline", "inline", "bundle",
+                    "bundle", "textbook", "textbook", "convol.");
+        std::printf("%6s %8s %8s %8s %8s %8s %9s %9s %8s\n", "", "", "settled", "gliding", "settled", "gliding",
+                    "settled", "gliding", "2048");
+        for (const char* block : blocks) {
+            double v[] = {at("cab_kernel", block),       at("cab_settled", block),      at("cab_gliding", block),
+                          at("bundle_settled", block),   at("bundle_gliding", block),   at("textbook_settled", block),
+                          at("textbook_gliding", block), at("convolution_2048", block)};
+            bool any = false;
+            for (double x : v)
+                any = any || x > 0;
+            if (!any) continue;
+            std::printf("%6s", block);
+            for (std::size_t i = 0; i < std::size(v); i++)
+                printCell(v[i], i < 5 ? 8 : (i < 7 ? 9 : 8), i == std::size(v) - 1 ? "\n" : " ");
         }
+        std::printf("\nratios (targets: bundle settled/kernel <= 1.2, <= 1.35 at 32; bundle gliding/settled <= 2.5 "
+                    "at 512; textbook gliding/bundle gliding > 1; convolution/bundle settled > 1)\n");
+        std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "block", "bundle", "bundle", "textbook", "convol./", "inline",
+                    "glide");
+        std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "settled/", "gliding/", "gliding/", "bundle",
+                    "settled/", "share");
+        std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "kernel", "settled", "bundle gl.", "settled", "kernel",
+                    "");
+        for (const char* block : blocks) {
+            double k = at("cab_kernel", block), s = at("cab_settled", block);
+            double bs = at("bundle_settled", block), bg = at("bundle_gliding", block);
+            double tg = at("textbook_gliding", block), cv = at("convolution_2048", block);
+            if (k == 0 && bs == 0 && bg == 0) continue;
+            std::printf("%6s", block);
+            printCell(ratio(bs, k), 9, " ");
+            printCell(ratio(bg, bs), 9, " ");
+            printCell(ratio(tg, bg), 10, " ");
+            printCell(ratio(cv, bs), 10, " ");
+            printCell(ratio(s, k), 9, " | ");
+            auto share = glidingShare.find(block);
+            if (share == glidingShare.end())
+                std::printf("%7s\n", "-");
+            else
+                std::printf("%6.0f%%\n", 100.0 * share->second);
+        }
+#if !GS_BENCH_HAVE_ZITA
+        std::printf("convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");
+#endif
         std::printf("\n%-12s %8s %9s %16s\n", "denormals", "steady", "decaying", "decaying/steady");
         for (const char* ftz : {"0", "1"}) {
             double st = at("denormal_steady", ftz), dc = at("denormal_decaying", ftz);
@@ -64,7 +98,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto v = f->second.find(key);
         return v == f->second.end() ? 0 : v->second;
     }
-    static double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+    static double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
+    // A figure, or "-" where its case did not run.
+    static void printCell(double v, int width, const char* after) {
+        if (v > 0)
+            std::printf("%*.2f%s", width, v, after);
+        else
+            std::printf("%*s%s", width, "-", after);
+    }
+    static constexpr const char* blocks[] = {"32", "64", "512", "4096"};
 
     std::map<std::string, std::map<std::string, double>> nsPerSample;
     std::map<std::string, double> glidingShare;

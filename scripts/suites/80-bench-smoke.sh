@@ -8,6 +8,9 @@ gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=ON -DGS_TESTS=O
 gs_build "$dir" --target gs_bench || exit 1
 out=$("$GS_OUT/$dir/bench/gs_bench" --benchmark_min_time=0.001 --benchmark_color=false 2>&1)
 rc=$?
-echo "$out" | tail -12
+echo "$out" | sed -n '/^ns per sample/,$p'
 [ $rc = 0 ] || exit 1
-echo "$out" | grep -q "ns per sample" || { echo "the ratio table is missing"; exit 1; }
+echo "$out" | grep -q "^ratios" || { echo "the ratio table is missing"; exit 1; }
+# The bundle cases load the module built in this tree through its exports.
+echo "$out" | grep -q "ERROR OCCURRED" && { echo "a benchmark case failed"; exit 1; }
+exit 0
