@@ -2,7 +2,10 @@
 // into cabinet controls, and channel arrays into the cabinet's one buffer.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "dsp/gs_cab.h"
 
@@ -41,7 +44,37 @@ inline void pluginDspSetParameter(pluginDsp* dsp, std::size_t index, float value
     }
 }
 
-// Mono: only the first channel of each array is used.
+// A NaN or an infinity from upstream counts as silence for the filters;
+// every finite sample passes as it is.
+inline float pluginDspFiniteOrZero(float x) {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7F800000u) != 0x7F800000u ? x : 0.0f;
+}
+
+// Enormous finite input can overflow the filter memory, and from there on
+// every sample would be NaN: a memory that is no longer finite starts again
+// from silence before the next block.
+inline void pluginDspGuardState(pluginDsp* dsp) {
+    auto words = std::bit_cast<std::array<std::uint32_t, sizeof(gs_cab_state) / 4>>(dsp->cabState);
+    bool finite = true;
+    for (std::uint32_t w : words)
+        finite = finite && (w & 0x7F800000u) != 0x7F800000u;
+    if (!finite) gs_cab_reset_state(&dsp->cabCoeffs, &dsp->cabState);
+}
+
+// The cabinet's plain per-sample operations (gs_cab_process) on the guarded
+// input.  Mono: only the first channel of each array is used; in place is
+// allowed.
+inline void pluginDspProcessPlain(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
+    pluginDspGuardState(dsp);
+    const float* x = inputs[0];
+    float* y = outputs[0];
+    gs_cab_update_coeffs_block(&dsp->cabCoeffs);
+    for (std::size_t i = 0; i < n; i++) {
+        gs_cab_update_coeffs(&dsp->cabCoeffs);
+        y[i] = gs_cab_step(&dsp->cabCoeffs, &dsp->cabState, pluginDspFiniteOrZero(x[i]));
+    }
+}
+
 inline void pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
-    gs_cab_process(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
+    pluginDspProcessPlain(dsp, inputs, outputs, n);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +99,90 @@ TEST(PluginDsp, ProcessRunsTheCabinetFromFirstChannelToFirstChannel) {
     for (std::size_t i = 0; i < y.size(); i++)
         ASSERT_EQ(bits(y[i]), bits(expected[i])) << i;
     EXPECT_NE(y[0], 0.0f);
+}
+
+using ProcessFn = void (*)(pluginDsp*, const float* const*, float* const*, std::size_t);
+constexpr struct {
+    const char* name;
+    ProcessFn process;
+} processPaths[] = {{"fast", pluginDspProcess}, {"plain", pluginDspProcessPlain}};
+
+std::vector<float> noise(std::size_t n, std::uint32_t seed) {
+    std::vector<float> x(n);
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(static_cast<std::int32_t>(seed >> 8) - 0x800000) * 0x1p-24f;
+    }
+    return x;
+}
+
+std::vector<float> run(ProcessFn process, pluginDsp* dsp, const std::vector<float>& x) {
+    std::vector<float> y(x.size());
+    const float* inputs[1] = {x.data()};
+    float* outputs[1] = {y.data()};
+    process(dsp, inputs, outputs, x.size());
+    return y;
+}
+
+TEST(PluginDsp, OnlyNonFiniteSamplesAreReplaced) {
+    const std::uint32_t kept[] = {0x7F7FFFFFu, 0xFF7FFFFFu, 0x00000001u, 0x80000000u, 0x00800000u, 0x3F800000u};
+    for (std::uint32_t b : kept)
+        EXPECT_EQ(bits(pluginDspFiniteOrZero(fromBits(b))), b) << std::hex << b;
+    const std::uint32_t replaced[] = {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0xFFFFFFFFu};
+    for (std::uint32_t b : replaced)
+        EXPECT_EQ(bits(pluginDspFiniteOrZero(fromBits(b))), 0u) << std::hex << b;
+}
+
+// One NaN or infinity anywhere in a block sounds as a 0 there: the block
+// and the ones after it are those of the same input with a 0 in its place.
+TEST(PluginDsp, NonFiniteInputSampleCountsAsZero) {
+    const std::uint32_t specials[] = {0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0x7FA5A5A5u, 0x7F800000u, 0xFF800000u};
+    for (const auto& path : processPaths) {
+        for (std::uint32_t special : specials) {
+            for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}}) {
+                SCOPED_TRACE(testing::Message() << path.name << " 0x" << std::hex << special << std::dec << " at " << at);
+                pluginDsp dsp = readyDsp(), reference = readyDsp();
+                pluginDspSetParameter(&dsp, 1, 90.0f);
+                pluginDspSetParameter(&reference, 1, 90.0f);
+                std::vector<float> x = noise(64, 7), silenced = x;
+                x[at] = fromBits(special);
+                silenced[at] = 0.0f;
+                std::vector<float> y = run(path.process, &dsp, x);
+                std::vector<float> want = run(pluginDspProcessPlain, &reference, silenced);
+                std::vector<float> after = noise(256, 8);
+                std::vector<float> y2 = run(path.process, &dsp, after);
+                std::vector<float> want2 = run(pluginDspProcessPlain, &reference, after);
+                for (std::size_t i = 0; i < y.size(); i++)
+                    ASSERT_EQ(bits(y[i]), bits(want[i])) << i;
+                for (std::size_t i = 0; i < y2.size(); i++)
+                    ASSERT_EQ(bits(y2[i]), bits(want2[i])) << i;
+                EXPECT_TRUE(std::isfinite(y2.back()));
+            }
+        }
+    }
+}
+
+// Enormous finite input overflows the filter memory within its block; the
+// next block starts from silence, as after a state reset, and sounds again.
+TEST(PluginDsp, OverflowedFilterMemoryStartsFromSilenceAtTheNextBlock) {
+    for (const auto& path : processPaths) {
+        SCOPED_TRACE(path.name);
+        pluginDsp dsp = readyDsp();
+        std::vector<float> huge(64);
+        for (std::size_t i = 0; i < huge.size(); i++)
+            huge[i] = i % 2 ? FLT_MAX : -FLT_MAX;
+        run(path.process, &dsp, huge);
+        ASSERT_FALSE(std::isfinite(dsp.cabState.lowpass_state.lp_prev) && std::isfinite(dsp.cabState.bump_high_state.bp_prev));
+        pluginDsp reference = dsp;
+        gs_cab_reset_state(&reference.cabCoeffs, &reference.cabState);
+        std::vector<float> x = noise(128, 9), want(x.size());
+        gs_cab_process(&reference.cabCoeffs, &reference.cabState, x.data(), want.data(), x.size());
+        std::vector<float> y = run(path.process, &dsp, x);
+        for (std::size_t i = 0; i < y.size(); i++)
+            ASSERT_EQ(bits(y[i]), bits(want[i])) << i;
+        EXPECT_TRUE(std::isfinite(y.back()));
+        EXPECT_NE(y.back(), 0.0f);
+    }
 }
 
 TEST(PluginDsp, EmptyBlockWritesNoSample) {

@@ -38,6 +38,32 @@ TEST_F(BlackBoxProcessor, AnInactiveBusGivesSilenceAndTheIntakeStillRuns) {
     }
 }
 
+// A NaN or an infinity from upstream sounds as a 0 in its place, and a
+// filter memory overflowed by enormous input is cleared before the next
+// block: the plug-in does not go silent (or NaN) for good.
+TEST_F(BlackBoxProcessor, NonFiniteOrEnormousInputDoesNotStopTheSound) {
+    start(48000.0);
+    ReferenceDsp reference(48000.0f);
+    const uint32 specials[] = {0x7FC00000u, 0xFF800000u, 0x7F800000u, 0x7F800001u};
+    for (uint32 special : specials) {
+        std::vector<float> x = testSignal(64, special), silenced = x;
+        x[5] = std::bit_cast<float>(special);
+        silenced[5] = 0.0f;
+        std::vector<float> y = render(x), want = reference.process(silenced);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32>(y[i]), std::bit_cast<uint32>(want[i])) << std::hex << special << " " << i;
+    }
+    std::vector<float> huge(32, 3.0e38f);
+    render(huge);
+    reference.process(huge);
+    std::vector<float> x = testSignal(64, 3);
+    std::vector<float> y = render(x), want = reference.process(x);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(y[i])) << i;
+        ASSERT_EQ(std::bit_cast<uint32>(y[i]), std::bit_cast<uint32>(want[i])) << i;
+    }
+}
+
 TEST_F(BlackBoxProcessor, BusActivationCountsOnlyAtTheNextSetActive) {
     start(48000.0, true, false);
     std::vector<float> signal = testSignal(64);

@@ -1,7 +1,8 @@
 // The DSP instance driven directly, as the processor should drive it: the
 // defaults at start, the sample rate and a reset at activation, a value
 // handed on only when it differs from the one held, and every block under
-// flush-to-zero and denormals-are-zero.
+// flush-to-zero and denormals-are-zero.  It runs the plain per-sample
+// operations, the reference for the module's fast path.
 #pragma once
 
 #include <xmmintrin.h>
@@ -34,7 +35,7 @@ struct ReferenceDsp {
         float* outputs[1] = {out.data()};
         unsigned csr = _mm_getcsr();
         _mm_setcsr(csr | 0x8040u);
-        pluginDspProcess(&dsp, inputs, outputs, in.size());
+        pluginDspProcessPlain(&dsp, inputs, outputs, in.size());
         _mm_setcsr(csr);
         return out;
     }
