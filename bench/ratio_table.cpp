@@ -37,13 +37,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nns per sample (real time, best run of each case), measured side by side in this run\n");
-        std::printf("%6s %8s %8s %8s %8s %8s %9s %9s %8s\n", "block", "kernel", "inline", "inline", "bundle",
-                    "bundle", "textbook", "textbook", "convol.");
+        std::printf("%6s %8s %8s %8s %8s %8s %9s %9s %8s\n", "block", "kernel", "inline", "inline", "bundle", "bundle",
+                    "textbook", "textbook", "convol.");
         std::printf("%6s %8s %8s %8s %8s %8s %9s %9s %8s\n", "", "", "settled", "gliding", "settled", "gliding",
                     "settled", "gliding", "2048");
         for (const char* block : blocks) {
-            double v[] = {at("cab_kernel", block),       at("cab_settled", block),      at("cab_gliding", block),
-                          at("bundle_settled", block),   at("bundle_gliding", block),   at("textbook_settled", block),
+            double v[] = {at("cab_kernel", block),       at("cab_settled", block),     at("cab_gliding", block),
+                          at("bundle_settled", block),   at("bundle_gliding", block),  at("textbook_settled", block),
                           at("textbook_gliding", block), at("convolution_2048", block)};
             bool any = false;
             for (double x : v)
@@ -57,8 +57,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     "at 512; textbook gliding/bundle gliding > 1; convolution/bundle settled > 1)\n");
         std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "block", "bundle", "bundle", "textbook", "convol./", "inline",
                     "glide");
-        std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "settled/", "gliding/", "gliding/", "bundle",
-                    "settled/", "share");
+        std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "settled/", "gliding/", "gliding/", "bundle", "settled/",
+                    "share");
         std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "kernel", "settled", "bundle gl.", "settled", "kernel",
                     "");
         for (const char* block : blocks) {
@@ -79,7 +79,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 std::printf("%6.0f%%\n", 100.0 * share->second);
         }
 #if !GS_BENCH_HAVE_ZITA
-        std::printf("convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");
+        std::printf(
+            "convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");
 #endif
         std::printf("\n%-12s %8s %9s %16s\n", "denormals", "steady", "decaying", "decaying/steady");
         for (const char* ftz : {"0", "1"}) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dsp/gs_cab.h"
+#include "dsp/gs_cab_fast.h"
 
 struct pluginDsp {
     gs_cab_coeffs cabCoeffs;
@@ -75,6 +76,12 @@ inline void pluginDspProcessPlain(pluginDsp* dsp, const float* const* inputs, fl
     }
 }
 
+struct pluginDspInputGuard {
+    float operator()(float x) const { return pluginDspFiniteOrZero(x); }
+};
+
+// pluginDspProcessPlain in the cabinet's fast schedule: the same bits.
 inline void pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
-    pluginDspProcessPlain(dsp, inputs, outputs, n);
+    pluginDspGuardState(dsp);
+    gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
 }

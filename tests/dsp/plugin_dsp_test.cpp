@@ -140,7 +140,8 @@ TEST(PluginDsp, NonFiniteInputSampleCountsAsZero) {
     for (const auto& path : processPaths) {
         for (std::uint32_t special : specials) {
             for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}}) {
-                SCOPED_TRACE(testing::Message() << path.name << " 0x" << std::hex << special << std::dec << " at " << at);
+                SCOPED_TRACE(testing::Message()
+                             << path.name << " 0x" << std::hex << special << std::dec << " at " << at);
                 pluginDsp dsp = readyDsp(), reference = readyDsp();
                 pluginDspSetParameter(&dsp, 1, 90.0f);
                 pluginDspSetParameter(&reference, 1, 90.0f);
@@ -172,7 +173,8 @@ TEST(PluginDsp, OverflowedFilterMemoryStartsFromSilenceAtTheNextBlock) {
         for (std::size_t i = 0; i < huge.size(); i++)
             huge[i] = i % 2 ? FLT_MAX : -FLT_MAX;
         run(path.process, &dsp, huge);
-        ASSERT_FALSE(std::isfinite(dsp.cabState.lowpass_state.lp_prev) && std::isfinite(dsp.cabState.bump_high_state.bp_prev));
+        ASSERT_FALSE(std::isfinite(dsp.cabState.lowpass_state.lp_prev) &&
+                     std::isfinite(dsp.cabState.bump_high_state.bp_prev));
         pluginDsp reference = dsp;
         gs_cab_reset_state(&reference.cabCoeffs, &reference.cabState);
         std::vector<float> x = noise(128, 9), want(x.size());

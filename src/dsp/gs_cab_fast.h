@@ -1,0 +1,287 @@
+// The cabinet's block in a faster schedule with the same bits.
+//
+// gs_cab_process_fast equals the plain loop of gs_cab_process on in(x[i]):
+// gs_cab_update_coeffs_block, then gs_cab_update_coeffs and gs_cab_step for
+// each sample.  The bits are the same because every value is made by the
+// same operations in the same order; only when and where they run differs:
+//  - the four filters' records are copied into locals for the block, so
+//    that the compiler keeps them in registers (the output buffer can no
+//    longer alias them), and written back at its end;
+//  - the low-pass and the high bump, and the high-pass and the low bump,
+//    get the same settings from the setters, so their records are equal at
+//    every sample (checked at the block start: if not, the plain loop
+//    runs); the update is computed for one of each pair and copied;
+//  - while settled, gs_svf_update_coeffs writes nothing (its three
+//    comparisons fail and nothing changes until the next block), so it is
+//    left out;
+//  - while gliding, the smoothing steps run ahead for a segment of samples
+//    (each setting's glide is a prefix: on its target it stays there), and
+//    the tangents and reciprocals of those samples, independent of each
+//    other, run side by side in lanes (gs_math_lanes.h).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "dsp/gs_cab.h"
+#include "dsp/gs_math_lanes.h"
+
+namespace gs_cab_fast_detail {
+
+inline constexpr std::size_t segment = 64;
+
+// One filter's coefficients before each sample's step over a segment: what
+// gs_svf_update_coeffs leaves in its record.
+struct svf_track {
+    alignas(16) float cutoff_smoothed[segment];
+    alignas(16) float prewarp_smoothed[segment];
+    alignas(16) float gain_per_hz[segment];
+    alignas(16) float integ_gain[segment];
+    alignas(16) float feedback_sum[segment];
+    alignas(16) float hp_norm[segment];
+};
+
+inline std::size_t padded(std::size_t n) { return (n + gs_lanes - 1) / gs_lanes * gs_lanes; }
+
+// Lanes j .. j+3 that lie below `end`.
+inline gs_u32x4 lanes_below(std::size_t j, std::size_t end) {
+    gs_i32x4 index = gs_splat4i(static_cast<std::int32_t>(j)) + gs_i32x4{0, 1, 2, 3};
+    return std::bit_cast<gs_u32x4>(index < static_cast<std::int32_t>(end));
+}
+
+// `count` samples of one smoothed setting under the plain decision and
+// step; out[j] is its value after sample j, up to the padded length.
+// Returns how many samples moved it.
+template <bool relative>
+inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float target, float* out, std::size_t count) {
+    float v = *value;
+    std::size_t j = 0;
+    for (; j < count && v != target; j++) {
+        if (relative)
+            gs_one_pole_step_snap_rel(sm, &v, target);
+        else
+            gs_one_pole_step_snap_abs(sm, &v, target);
+        out[j] = v;
+    }
+    std::size_t moved = j;
+    for (; j < padded(count); j++)
+        out[j] = v;
+    *value = v;
+    return moved;
+}
+
+// Four settings smoothed side by side by gs_one_pole_step_snap_rel, one
+// lane each, under the plain decision (value != target).  The glide
+// (prev - x) * coef + x runs on unconditionally, which keeps the comparisons
+// off its chain; a lane stops where the plain step would, unmoved (it keeps
+// its value) or snapped (it takes its target), and holds that value from
+// then on, as the plain steps do within a block.  out[j] holds the values
+// after sample j; `moved` counts the samples that moved each lane.
+inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, gs_f32x4* out,
+                    std::size_t count, gs_i32x4* moved) {
+    gs_f32x4 band = target * snap_thresh_sq;
+    band = band * target;
+    gs_f32x4 g = *value, held = g;
+    gs_u32x4 live = gs_splat4u(0xFFFFFFFFu);
+    gs_i32x4 n = gs_splat4i(0);
+    for (std::size_t j = 0; j < count; j++) {
+        gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
+        gs_f32x4 d = g - target;
+        gs_f32x4 p = d * coef;
+        gs_f32x4 y = p + target;
+        gs_f32x4 e = y - target;
+        gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= band);
+        gs_u32x4 go = live & m;
+        gs_u32x4 still = live & ~m, snapped = go & snap;
+        n -= std::bit_cast<gs_i32x4>(go);
+        held = gs_select4(still, g, held);
+        held = gs_select4(snapped, target, held);
+        live = live & ~(still | snapped);
+        out[j] = gs_select4(live, y, held);
+        g = y;
+    }
+    *value = gs_select4(live, g, held);
+    *moved = n;
+}
+
+// Keeps a computed value where the lane moved, else the value carried from
+// before; fills the carry up to the padded length.
+inline void carry(float* values, std::size_t moved, std::size_t count, float before) {
+    float last = moved ? values[moved - 1] : before;
+    for (std::size_t j = moved; j < padded(count); j++)
+        values[j] = last;
+}
+
+// The rest of gs_svf_update_coeffs for `count` samples of one filter whose
+// cutoff and prewarp glides are in `t` (nc and np samples moved): its
+// record ends as the plain updates leave it and `t` holds the values before
+// each step.
+inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t np, std::size_t count) {
+    alignas(16) float q[segment], damping[segment];
+    std::size_t nq = smooth<false>(&c->smoother, &c->q_smoothed, c->q, q, count);
+    std::size_t ncp = nc > np ? nc : np;
+    std::size_t nany = ncp > nq ? ncp : nq;
+
+    for (std::size_t j = 0; j < np; j += gs_lanes) {
+        gs_f32x4 f = gs_minf4(gs_load4(t->prewarp_smoothed + j), gs_splat4(c->prewarp_max));
+        gs_f32x4 arg = c->pi_over_rate * f;
+        gs_f32x4 tn = gs_tanf4(arg);
+        gs_f32x4 rf = gs_recipf4(f);
+        gs_store4(t->gain_per_hz + j, rf * tn);
+    }
+    carry(t->gain_per_hz, np, count, c->gain_per_hz);
+    for (std::size_t j = 0; j < ncp; j += gs_lanes) {
+        gs_f32x4 g = gs_load4(t->gain_per_hz + j), cs = gs_load4(t->cutoff_smoothed + j);
+        gs_f32x4 with_tangent = g * cs;
+        gs_f32x4 cutoff_only = cs * g;
+        gs_store4(t->integ_gain + j, gs_select4(lanes_below(j, np), with_tangent, cutoff_only));
+    }
+    carry(t->integ_gain, ncp, count, c->integ_gain);
+    for (std::size_t j = 0; j < nq; j += gs_lanes)
+        gs_store4(damping + j, gs_recipf4(gs_load4(q + j)));
+    carry(damping, nq, count, c->damping);
+    for (std::size_t j = 0; j < nany; j += gs_lanes) {
+        gs_f32x4 ig = gs_load4(t->integ_gain + j);
+        gs_f32x4 fs = gs_load4(damping + j) + ig;
+        gs_f32x4 loop = fs * ig;
+        loop = loop + 1.0f;
+        gs_store4(t->feedback_sum + j, fs);
+        gs_store4(t->hp_norm + j, gs_recipf4(loop));
+    }
+    carry(t->feedback_sum, nany, count, c->feedback_sum);
+    carry(t->hp_norm, nany, count, c->hp_norm);
+    if (count == 0) return;
+    c->gain_per_hz = t->gain_per_hz[count - 1];
+    c->integ_gain = t->integ_gain[count - 1];
+    c->damping = damping[count - 1];
+    c->feedback_sum = t->feedback_sum[count - 1];
+    c->hp_norm = t->hp_norm[count - 1];
+}
+
+// gs_svf_update_coeffs of the two filters `high` and `low` for `count`
+// samples: lanes 0 and 1 are the high filter's cutoff and prewarp, lanes 2
+// and 3 the low filter's.
+[[gnu::flatten]] inline void track(gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
+                                   std::size_t count) {
+    gs_f32x4 out[segment];
+    gs_f32x4 value{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
+    gs_f32x4 target{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
+    gs_f32x4 coef{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
+    gs_f32x4 ssq{high->smoother.snap_thresh_sq, high->smoother.snap_thresh_sq, low->smoother.snap_thresh_sq,
+                 low->smoother.snap_thresh_sq};
+    gs_i32x4 moved;
+    smooth4(&value, target, coef, ssq, out, count, &moved);
+    for (std::size_t j = 0; j < padded(count); j++) {
+        gs_f32x4 v = j < count ? out[j] : value;
+        th->cutoff_smoothed[j] = v[0];
+        th->prewarp_smoothed[j] = v[1];
+        tl->cutoff_smoothed[j] = v[2];
+        tl->prewarp_smoothed[j] = v[3];
+    }
+    high->cutoff_smoothed = value[0];
+    high->prewarp_smoothed = value[1];
+    low->cutoff_smoothed = value[2];
+    low->prewarp_smoothed = value[3];
+    derive(high, th, static_cast<std::size_t>(moved[0]), static_cast<std::size_t>(moved[1]), count);
+    derive(low, tl, static_cast<std::size_t>(moved[2]), static_cast<std::size_t>(moved[3]), count);
+}
+
+inline void take(gs_svf_coeffs* c, const svf_track& t, std::size_t j) {
+    c->cutoff_smoothed = t.cutoff_smoothed[j];
+    c->gain_per_hz = t.gain_per_hz[j];
+    c->integ_gain = t.integ_gain[j];
+    c->feedback_sum = t.feedback_sum[j];
+    c->hp_norm = t.hp_norm[j];
+}
+
+// The plain decision of gs_svf_update_coeffs: true when it would write nothing.
+inline bool settled(const gs_svf_coeffs* c) {
+    return c->cutoff == c->cutoff_smoothed && gs_svf_prewarp_target(c) == c->prewarp_smoothed && c->q == c->q_smoothed;
+}
+
+inline bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Settled filters whose states all hold the smoothed cutoff as their
+// previous one: every sample's update then leaves everything as it is.
+inline bool filters_settled(const gs_cab_coeffs* c, const gs_cab_state* s) {
+    float high = c->lowpass_coeffs.cutoff_smoothed, low = c->highpass_coeffs.cutoff_smoothed;
+    return settled(&c->lowpass_coeffs) && settled(&c->highpass_coeffs) &&
+           same_bits(s->lowpass_state.cutoff_prev, high) && same_bits(s->bump_high_state.cutoff_prev, high) &&
+           same_bits(s->highpass_state.cutoff_prev, low) && same_bits(s->bump_low_state.cutoff_prev, low);
+}
+
+inline void gains_step(gs_cab_coeffs* c) {
+    gs_one_pole_step(&c->gain_low_smoother, &c->gain_low, c->gain_low_target);
+    gs_one_pole_step(&c->gain_high_smoother, &c->gain_high, c->gain_high_target);
+}
+
+// Flattened: every call inside is inlined, so that the records copied into
+// locals live in registers.
+template <typename InputMap>
+[[gnu::flatten]] inline void process_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
+                                             InputMap in) {
+    gs_cab_coeffs lc = *c;
+    gs_cab_state ls = *s;
+    for (std::size_t i = 0; i < n; i++) {
+        gains_step(&lc);
+        y[i] = gs_cab_step(&lc, &ls, in(x[i]));
+    }
+    c->gain_low = lc.gain_low;
+    c->gain_high = lc.gain_high;
+    *s = ls;
+}
+
+template <typename InputMap>
+[[gnu::flatten]] inline void process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
+                                             InputMap in) {
+    svf_track high, low;
+    track(&c->lowpass_coeffs, &c->highpass_coeffs, &high, &low, n);
+    gs_cab_coeffs lc = *c;
+    gs_cab_state ls = *s;
+    for (std::size_t i = 0; i < n; i++) {
+        take(&lc.lowpass_coeffs, high, i);
+        take(&lc.bump_high_coeffs, high, i);
+        take(&lc.highpass_coeffs, low, i);
+        take(&lc.bump_low_coeffs, low, i);
+        gains_step(&lc);
+        y[i] = gs_cab_step(&lc, &ls, in(x[i]));
+    }
+    c->gain_low = lc.gain_low;
+    c->gain_high = lc.gain_high;
+    *s = ls;
+    c->bump_high_coeffs = c->lowpass_coeffs;
+    c->bump_low_coeffs = c->highpass_coeffs;
+}
+
+} // namespace gs_cab_fast_detail
+
+struct gs_cab_input_as_is {
+    float operator()(float x) const { return x; }
+};
+
+// In place is allowed: x[i] is read before y[i] is written.
+template <typename InputMap = gs_cab_input_as_is>
+inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
+                                InputMap in = {}) {
+    using namespace gs_cab_fast_detail;
+    gs_cab_update_coeffs_block(coeffs);
+    bool pairs = std::memcmp(&coeffs->lowpass_coeffs, &coeffs->bump_high_coeffs, sizeof(gs_svf_coeffs)) == 0 &&
+                 std::memcmp(&coeffs->highpass_coeffs, &coeffs->bump_low_coeffs, sizeof(gs_svf_coeffs)) == 0;
+    if (!pairs) {
+        for (std::size_t i = 0; i < n; i++) {
+            gs_cab_update_coeffs(coeffs);
+            y[i] = gs_cab_step(coeffs, state, in(x[i]));
+        }
+        return;
+    }
+    std::size_t i = 0;
+    while (i < n) {
+        if (filters_settled(coeffs, state)) {
+            process_settled(coeffs, state, x + i, y + i, n - i, in);
+            break;
+        }
+        std::size_t m = n - i < segment ? n - i : segment;
+        process_gliding(coeffs, state, x + i, y + i, m, in);
+        i += m;
+    }
+}

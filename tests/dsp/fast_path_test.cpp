@@ -1,0 +1,165 @@
+// The fast schedule against the plain per-sample operations, sample for
+// sample and record for record, as bit patterns: random automation scripts
+// at every rate and many block sizes, glides that snap inside a lane group,
+// long settled stretches, resets and rate changes, flush-to-zero on and off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/bits.h"
+#include "dsp/ftz_param.h"
+#include "dsp/plugin_dsp.h"
+
+namespace {
+
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t next() { return state = state * 1664525u + 1013904223u; }
+    std::uint32_t below(std::uint32_t n) { return (next() >> 8) % n; }
+};
+
+// Two instances driven alike, one through the fast path, one through the
+// plain reference; every output and the whole records must agree.
+struct Pair {
+    pluginDsp fast, plain;
+    Lcg signal{99};
+
+    explicit Pair(float rate) {
+        for (pluginDsp* d : {&fast, &plain}) {
+            pluginDspInit(d);
+            for (std::size_t row = 0; row < 3; row++)
+                pluginDspSetParameter(d, row, 50.0f);
+            pluginDspSetSampleRate(d, rate);
+            pluginDspReset(d);
+        }
+    }
+    void set(std::size_t row, float percent) {
+        pluginDspSetParameter(&fast, row, percent);
+        pluginDspSetParameter(&plain, row, percent);
+    }
+    void rate(float r) {
+        for (pluginDsp* d : {&fast, &plain}) {
+            pluginDspSetSampleRate(d, r);
+            pluginDspReset(d);
+        }
+    }
+    void reset() {
+        pluginDspReset(&fast);
+        pluginDspReset(&plain);
+    }
+    // One block of noise (an occasional loud or tiny stretch among it),
+    // in place for the fast path half the time.
+    void process(std::size_t n) {
+        std::vector<float> x(n);
+        float scale = signal.below(8) == 0 ? 0x1p-120f : (signal.below(8) == 0 ? 1000.0f : 1.0f);
+        for (float& v : x)
+            v = static_cast<float>(static_cast<std::int32_t>(signal.next() >> 8) - 0x800000) * 0x1p-24f * scale;
+        std::vector<float> yf(n), yp(n);
+        const float* in[1] = {x.data()};
+        float* outPlain[1] = {yp.data()};
+        pluginDspProcessPlain(&plain, in, outPlain, n);
+        bool inPlace = signal.below(2) == 0;
+        if (inPlace) yf = x;
+        const float* inFast[1] = {inPlace ? yf.data() : x.data()};
+        float* outFast[1] = {yf.data()};
+        pluginDspProcess(&fast, inFast, outFast, n);
+        for (std::size_t i = 0; i < n; i++)
+            ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
+        ASSERT_TRUE(sameBytes(fast, plain)) << "records after a block of " << n;
+    }
+};
+
+// A percent value: the extremes, a repeat of the last one, or anything.
+float randomPercent(Lcg& r, float last) {
+    switch (r.below(6)) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 100.0f;
+    case 2:
+        return last;
+    default:
+        return static_cast<float>(r.below(10001)) * 0.01f;
+    }
+}
+
+// Host blocks from the listed sizes and random ones up to 8192, each split
+// at a few random offsets where some of the three controls change; now and
+// then a reset or a new rate between blocks.
+void randomScript(float rate, std::uint32_t seed, int blocks) {
+    constexpr std::size_t sizes[] = {0, 1, 2, 3, 7, 31, 32, 33, 64, 511, 4096};
+    constexpr float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    Pair pair(rate);
+    Lcg r{seed};
+    float last[3] = {50.0f, 50.0f, 50.0f};
+    for (int b = 0; b < blocks; b++) {
+        std::size_t n = r.below(4) == 0 ? r.below(8193) : sizes[r.below(std::size(sizes))];
+        std::size_t changes = r.below(4), done = 0;
+        for (std::size_t c = 0; c <= changes; c++) {
+            std::size_t until = c == changes ? n : done + r.below(static_cast<std::uint32_t>(n - done + 1));
+            ASSERT_NO_FATAL_FAILURE(pair.process(until - done));
+            done = until;
+            for (std::size_t row = 0; row < 3; row++) {
+                if (r.below(2)) continue;
+                last[row] = randomPercent(r, last[row]);
+                pair.set(row, last[row]);
+            }
+        }
+        if (r.below(16) == 0) pair.reset();
+        if (r.below(24) == 0) pair.rate(rates[r.below(std::size(rates))]);
+    }
+}
+
+using FlushToZero = FlushToZeroParam;
+
+TEST_P(FlushToZero, RandomAutomationGivesThePlainBitsAtEveryRate) {
+    const struct {
+        float rate;
+        std::uint32_t seed;
+    } cases[] = {{22050.0f, 1}, {44100.0f, 2}, {48000.0f, 3}, {96000.0f, 4}, {192000.0f, 5}, {48000.0f, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, seed " << c.seed);
+        ASSERT_NO_FATAL_FAILURE(randomScript(c.rate, c.seed + (GetParam() ? 100 : 0), 60));
+    }
+}
+
+// A cutoff glide that snaps k samples after its change; the block that
+// takes the snap starts 0 to 3 samples after the change, so that the snap
+// falls in each position of a lane group.
+TEST_P(FlushToZero, GlideSnappingInsideALaneGroupGivesThePlainBits) {
+    for (std::size_t row : {std::size_t{0}, std::size_t{1}}) {
+        for (std::size_t lead = 0; lead < 4; lead++) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", block starts " << lead << " after the change");
+            Pair pair(48000.0f);
+            pair.set(row, 90.0f);
+            ASSERT_NO_FATAL_FAILURE(pair.process(lead));
+            ASSERT_NO_FATAL_FAILURE(pair.process(3000));
+            const gs_svf_coeffs& f =
+                row == 0 ? pair.fast.cabCoeffs.highpass_coeffs : pair.fast.cabCoeffs.lowpass_coeffs;
+            EXPECT_EQ(f.cutoff_smoothed, f.cutoff) << "the glide has not ended inside the block";
+        }
+    }
+}
+
+// Long settled blocks, then a change, then blocks of every kind again.
+TEST_P(FlushToZero, SettledStretchThenAChangeGivesThePlainBits) {
+    const struct {
+        std::size_t row;
+        float percent;
+    } changes[] = {{0, 0.0f}, {1, 100.0f}, {2, 100.0f}, {2, 50.0f}, {1, 37.5f}};
+    Pair pair(44100.0f);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " to " << c.percent);
+        for (int b = 0; b < 3; b++)
+            ASSERT_NO_FATAL_FAILURE(pair.process(4096));
+        pair.set(c.row, c.percent);
+        for (std::size_t n : {1, 2, 3, 7, 31, 32, 33, 64, 511, 4096})
+            ASSERT_NO_FATAL_FAILURE(pair.process(n));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, FlushToZero, testing::Bool(), flushToZeroName);
+
+} // namespace

@@ -1,0 +1,85 @@
+// The lane primitives equal the scalar ones lane by lane, bit for bit: the
+// edge values of each, every exponent with random fractions and signs, and
+// random bit patterns, NaN and infinities among them; with flush-to-zero
+// and denormals-are-zero off and on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/bits.h"
+#include "dsp/ftz_param.h"
+#include "dsp/gs_math_lanes.h"
+
+namespace {
+
+std::vector<std::uint32_t> patterns() {
+    std::vector<std::uint32_t> p = {0x00000000u, 0x80000000u, 0x3F800000u, 0xBF800000u, 0x3F000000u, 0xBF000000u,
+                                    0x3FC00000u, 0xBFC00000u, 0x4B000000u, 0xCB000000u, 0x4AFFFFFFu, 0xCAFFFFFFu,
+                                    0x4B000001u, 0x3F7FFFFFu, 0xBF7FFFFFu, 0x00000001u, 0x807FFFFFu, 0x00800000u,
+                                    0x7F7FFFFFu, 0xFF7FFFFFu, 0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u,
+                                    0x7F800001u, 0x3E800000u, 0x3E99999Au, 0x3E000000u, 0x3FC90FDBu, 0x3FC90FDAu};
+    std::uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (std::uint32_t e = 0; e < 256; e++)
+        for (int k = 0; k < 64; k++)
+            p.push_back((next() & 0x807FFFFFu) | (e << 23));
+    for (int k = 0; k < 20000; k++)
+        p.push_back(next());
+    while (p.size() % gs_lanes)
+        p.push_back(0x3F800000u);
+    return p;
+}
+
+using Scalar = float (*)(float);
+using Lanes = gs_f32x4 (*)(gs_f32x4);
+
+bool subnormal(std::uint32_t b) { return (b & 0x7F800000u) == 0 && (b & 0x007FFFFFu) != 0; }
+
+void expectLanesEqualScalar(Scalar scalar, Lanes lanes, bool skipSubnormals) {
+    std::vector<std::uint32_t> p = patterns();
+    for (std::size_t i = 0; i < p.size(); i += gs_lanes) {
+        gs_f32x4 x{fromBits(p[i]), fromBits(p[i + 1]), fromBits(p[i + 2]), fromBits(p[i + 3])};
+        gs_f32x4 r = lanes(x);
+        for (int k = 0; k < gs_lanes; k++) {
+            if (skipSubnormals && subnormal(p[i + k])) continue;
+            ASSERT_EQ(bits(r[k]), bits(scalar(fromBits(p[i + k])))) << std::hex << "input 0x" << p[i + k];
+        }
+    }
+}
+
+float minWithHalfPi(float a) { return gs_minf(a, gs_half_pi); }
+gs_f32x4 minWithHalfPi4(gs_f32x4 a) { return gs_minf4(a, gs_splat4(gs_half_pi)); }
+float minOfHalfPi(float b) { return gs_minf(gs_half_pi, b); }
+gs_f32x4 minOfHalfPi4(gs_f32x4 b) { return gs_minf4(gs_splat4(gs_half_pi), b); }
+
+using LanePrimitives = FlushToZeroParam;
+
+TEST_P(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
+    // The minimum hands back one of its operands: a subnormal one under
+    // denormals-are-zero comes back as it was or as zero depending on the
+    // instruction the compiler picks for the scalar (a branch or a minss),
+    // so those inputs are left out there.  The filters never pass it one.
+    const struct {
+        const char* name;
+        Scalar scalar;
+        Lanes lanes;
+        bool operandBack;
+    } cases[] = {
+        {"recip", gs_recipf, gs_recipf4, false},
+        {"floor", gs_floorf, gs_floorf4, false},
+        {"sin", gs_sin_turnsf, gs_sin_turnsf4, false},
+        {"cos", gs_cos_turnsf, gs_cos_turnsf4, false},
+        {"tan", gs_tanf, gs_tanf4, false},
+        {"min(x, pi/2)", minWithHalfPi, minWithHalfPi4, true},
+        {"min(pi/2, x)", minOfHalfPi, minOfHalfPi4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLanesEqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ftz, LanePrimitives, testing::Bool(), flushToZeroName);
+
+} // namespace
