@@ -122,11 +122,22 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
     std::size_t ncp = nc > np ? nc : np;
     std::size_t nany = ncp > nq ? ncp : nq;
 
+    // gs_tanf's steps in passes of their own: short chains in each pass let
+    // the processor run many lane groups at once.
+    alignas(16) float f[segment], turns[segment], sine[segment], cosine[segment];
     for (std::size_t j = 0; j < np; j += gs_lanes) {
-        gs_f32x4 f = gs_minf4(gs_load4(t->prewarp_smoothed + j), gs_splat4(c->prewarp_max));
-        gs_f32x4 arg = c->pi_over_rate * f;
-        gs_f32x4 tn = gs_tanf4(arg);
-        gs_f32x4 rf = gs_recipf4(f);
+        gs_f32x4 lf = gs_minf4(gs_load4(t->prewarp_smoothed + j), gs_splat4(c->prewarp_max));
+        gs_f32x4 arg = c->pi_over_rate * lf;
+        gs_store4(f + j, lf);
+        gs_store4(turns + j, arg * gs_inv_two_pi);
+    }
+    for (std::size_t j = 0; j < np; j += gs_lanes)
+        gs_store4(sine + j, gs_sin_turnsf4(gs_load4(turns + j)));
+    for (std::size_t j = 0; j < np; j += gs_lanes)
+        gs_store4(cosine + j, gs_cos_turnsf4(gs_load4(turns + j)));
+    for (std::size_t j = 0; j < np; j += gs_lanes) {
+        gs_f32x4 tn = gs_recipf4(gs_load4(cosine + j)) * gs_load4(sine + j);
+        gs_f32x4 rf = gs_recipf4(gs_load4(f + j));
         gs_store4(t->gain_per_hz + j, rf * tn);
     }
     carry(t->gain_per_hz, np, count, c->gain_per_hz);
@@ -238,13 +249,23 @@ template <typename InputMap>
     track(&c->lowpass_coeffs, &c->highpass_coeffs, &high, &low, n);
     gs_cab_coeffs lc = *c;
     gs_cab_state ls = *s;
-    for (std::size_t i = 0; i < n; i++) {
+    auto sample = [&](std::size_t i) {
         take(&lc.lowpass_coeffs, high, i);
         take(&lc.bump_high_coeffs, high, i);
         take(&lc.highpass_coeffs, low, i);
         take(&lc.bump_low_coeffs, low, i);
         gains_step(&lc);
         y[i] = gs_cab_step(&lc, &ls, in(x[i]));
+    };
+    if (n > 0) sample(0);
+    for (std::size_t i = 1; i < n; i++) {
+        // What the step before left in the states, read back from the
+        // track rather than carried, which frees registers.
+        ls.lowpass_state.cutoff_prev = high.cutoff_smoothed[i - 1];
+        ls.bump_high_state.cutoff_prev = high.cutoff_smoothed[i - 1];
+        ls.highpass_state.cutoff_prev = low.cutoff_smoothed[i - 1];
+        ls.bump_low_state.cutoff_prev = low.cutoff_smoothed[i - 1];
+        sample(i);
     }
     c->gain_low = lc.gain_low;
     c->gain_high = lc.gain_high;
