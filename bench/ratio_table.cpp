@@ -82,6 +82,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf(
             "convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");
 #endif
+        std::printf("\n%-22s %8s %8s %9s\n", "non-finite check, 512", "checked", "without", "ratio");
+        for (const char* kind : {"settled", "gliding"}) {
+            double on = at(std::string("check_on_") + kind, "512"), off = at(std::string("check_off_") + kind, "512");
+            if (on == 0 && off == 0) continue;
+            std::printf("%-22s %8.2f %8.2f %9.2f\n", kind, on, off, ratio(on, off));
+        }
         std::printf("\n%-12s %8s %9s %16s\n", "denormals", "steady", "decaying", "decaying/steady");
         for (const char* ftz : {"0", "1"}) {
             double st = at("denormal_steady", ftz), dc = at("denormal_decaying", ftz);

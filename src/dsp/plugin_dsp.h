@@ -80,8 +80,27 @@ struct pluginDspInputGuard {
     float operator()(float x) const { return pluginDspFiniteOrZero(x); }
 };
 
-// pluginDspProcessPlain in the cabinet's fast schedule: the same bits.
+// Whether every sample of the block is finite, four lanes at a time; the
+// lanes read whole groups only, never past the buffer.
+inline bool pluginDspAllFinite(const float* x, std::size_t n) {
+    gs_u32x4 exponents = gs_splat4u(0);
+    std::size_t i = 0;
+    for (; i + gs_lanes <= n; i += gs_lanes) {
+        gs_u32x4 e = gs_bits4(gs_load4(x + i)) & 0x7F800000u;
+        exponents |= std::bit_cast<gs_u32x4>(e == 0x7F800000u);
+    }
+    bool finite = (exponents[0] | exponents[1] | exponents[2] | exponents[3]) == 0;
+    for (; i < n; i++)
+        finite = finite && (std::bit_cast<std::uint32_t>(x[i]) & 0x7F800000u) != 0x7F800000u;
+    return finite;
+}
+
+// pluginDspProcessPlain in the cabinet's fast schedule: the same bits.  A
+// block of finite samples, the usual one, runs without the per-sample check.
 inline void pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
     pluginDspGuardState(dsp);
-    gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
+    if (pluginDspAllFinite(inputs[0], n))
+        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
+    else
+        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
 }

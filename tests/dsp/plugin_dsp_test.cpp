@@ -133,19 +133,20 @@ TEST(PluginDsp, OnlyNonFiniteSamplesAreReplaced) {
         EXPECT_EQ(bits(pluginDspFiniteOrZero(fromBits(b))), 0u) << std::hex << b;
 }
 
-// One NaN or infinity anywhere in a block sounds as a 0 there: the block
+// One NaN or infinity anywhere in a block (in a whole lane group or in the
+// tail after the last) sounds as a 0 there: the block
 // and the ones after it are those of the same input with a 0 in its place.
 TEST(PluginDsp, NonFiniteInputSampleCountsAsZero) {
     const std::uint32_t specials[] = {0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0x7FA5A5A5u, 0x7F800000u, 0xFF800000u};
     for (const auto& path : processPaths) {
         for (std::uint32_t special : specials) {
-            for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}}) {
+            for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{63}, std::size_t{66}}) {
                 SCOPED_TRACE(testing::Message()
                              << path.name << " 0x" << std::hex << special << std::dec << " at " << at);
                 pluginDsp dsp = readyDsp(), reference = readyDsp();
                 pluginDspSetParameter(&dsp, 1, 90.0f);
                 pluginDspSetParameter(&reference, 1, 90.0f);
-                std::vector<float> x = noise(64, 7), silenced = x;
+                std::vector<float> x = noise(67, 7), silenced = x;
                 x[at] = fromBits(special);
                 silenced[at] = 0.0f;
                 std::vector<float> y = run(path.process, &dsp, x);
