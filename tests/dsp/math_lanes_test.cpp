@@ -35,6 +35,12 @@ using Scalar = float (*)(float);
 using Lanes = gs_f32x4 (*)(gs_f32x4);
 
 bool subnormal(std::uint32_t b) { return (b & 0x7F800000u) == 0 && (b & 0x007FFFFFu) != 0; }
+bool nan(std::uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x007FFFFFu) != 0; }
+
+// The result's bits; of a NaN without its sign, which a compiler may set by
+// flipping the sign bit for a multiplication by -1 (Clang does in the
+// scalar sine).  The payload must still agree.
+std::uint32_t resultBits(float x) { return nan(bits(x)) ? bits(x) & 0x7FFFFFFFu : bits(x); }
 
 void expectLanesEqualScalar(Scalar scalar, Lanes lanes, bool skipSubnormals) {
     std::vector<std::uint32_t> p = patterns();
@@ -43,7 +49,7 @@ void expectLanesEqualScalar(Scalar scalar, Lanes lanes, bool skipSubnormals) {
         gs_f32x4 r = lanes(x);
         for (int k = 0; k < gs_lanes; k++) {
             if (skipSubnormals && subnormal(p[i + k])) continue;
-            ASSERT_EQ(bits(r[k]), bits(scalar(fromBits(p[i + k])))) << std::hex << "input 0x" << p[i + k];
+            ASSERT_EQ(resultBits(r[k]), resultBits(scalar(fromBits(p[i + k])))) << std::hex << "input 0x" << p[i + k];
         }
     }
 }
