@@ -10,7 +10,6 @@
 
 #include "bench_signal.h"
 #include "dsp/gs_cab.h"
-#include "dsp/plugin_dsp.h"
 #include "textbook_cab.h"
 
 namespace {
@@ -119,36 +118,6 @@ void textbook(benchmark::State& state, bool glide) {
 void textbook_settled(benchmark::State& state) { textbook(state, false); }
 void textbook_gliding(benchmark::State& state) { textbook(state, true); }
 
-// What the non-finite check costs a block of finite samples: the DSP
-// instance (each input sample checked, the filter memory checked once per
-// block) against the same fast schedule without either.
-void nonFiniteCheck(benchmark::State& state, bool checked, bool glide) {
-    std::size_t n = static_cast<std::size_t>(state.range(0));
-    pluginDsp dsp;
-    pluginDspInit(&dsp);
-    pluginDspSetSampleRate(&dsp, rate);
-    pluginDspReset(&dsp);
-    std::vector<float> x = noise(n), y(n);
-    const float* inputs[1] = {x.data()};
-    float* outputs[1] = {y.data()};
-    int block = 0;
-    for (auto _ : state) {
-        if (glide) setCutoffs(&dsp.cabCoeffs, static_cast<float>(block++ & 1 ? 0 : 1));
-        if (checked)
-            pluginDspProcess(&dsp, inputs, outputs, n);
-        else
-            gs_cab_process_fast(&dsp.cabCoeffs, &dsp.cabState, x.data(), y.data(), n);
-        benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
-    reportSamples(state, n);
-}
-
-void check_on_settled(benchmark::State& state) { nonFiniteCheck(state, true, false); }
-void check_off_settled(benchmark::State& state) { nonFiniteCheck(state, false, false); }
-void check_on_gliding(benchmark::State& state) { nonFiniteCheck(state, true, true); }
-void check_off_gliding(benchmark::State& state) { nonFiniteCheck(state, false, true); }
-
 // A cabinet whose filter memory has decayed from an impulse until every
 // value is below the smallest normal float: silence from here on runs on
 // subnormal numbers unless the processor flushes them.
@@ -204,9 +173,5 @@ BENCHMARK(cab_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(cab_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(textbook_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(textbook_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(check_on_settled)->Arg(512);
-BENCHMARK(check_off_settled)->Arg(512);
-BENCHMARK(check_on_gliding)->Arg(512);
-BENCHMARK(check_off_gliding)->Arg(512);
 BENCHMARK(denormal_steady)->ArgName("ftz")->Arg(0)->Arg(1);
 BENCHMARK(denormal_decaying)->ArgName("ftz")->Arg(0)->Arg(1);
