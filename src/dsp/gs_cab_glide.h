@@ -1,0 +1,186 @@
+// The filters' coefficient updates while gliding, a segment of samples at
+// a time: the settings' smoothing steps run ahead (each setting's glide is
+// a prefix of the block: on its target it stays there), then the tangents
+// and reciprocals of those samples, independent of each other, in lanes.
+// Each value is made by gs_svf_update_coeffs's operations in its order,
+// lane by lane, so the records and the values before each step are those
+// of the plain per-sample updates.
+#pragma once
+
+#include <cstddef>
+
+#include "dsp/gs_math_lanes.h"
+#include "dsp/gs_svf.h"
+
+namespace gs_cab_fast_detail {
+
+inline constexpr std::size_t segment = 64;
+
+// One filter's coefficients before each sample's step over a segment: what
+// gs_svf_update_coeffs leaves in its record.
+struct svf_track {
+    alignas(16) float cutoff_smoothed[segment];
+    alignas(16) float prewarp_smoothed[segment];
+    alignas(16) float gain_per_hz[segment];
+    alignas(16) float integ_gain[segment];
+    alignas(16) float feedback_sum[segment];
+    alignas(16) float hp_norm[segment];
+};
+
+inline std::size_t padded(std::size_t n) { return (n + gs_lanes - 1) / gs_lanes * gs_lanes; }
+
+// Lanes j .. j+3 that lie below `end`.
+inline gs_u32x4 lanes_below(std::size_t j, std::size_t end) {
+    gs_i32x4 index = gs_splat4i(static_cast<std::int32_t>(j)) + gs_i32x4{0, 1, 2, 3};
+    return std::bit_cast<gs_u32x4>(index < static_cast<std::int32_t>(end));
+}
+
+// `count` samples of one smoothed setting under the plain decision and
+// step; out[j] is its value after sample j, up to the padded length.
+// Returns how many samples moved it.
+template <bool relative>
+inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float target, float* out, std::size_t count) {
+    float v = *value;
+    std::size_t j = 0;
+    for (; j < count && v != target; j++) {
+        if (relative)
+            gs_one_pole_step_snap_rel(sm, &v, target);
+        else
+            gs_one_pole_step_snap_abs(sm, &v, target);
+        out[j] = v;
+    }
+    std::size_t moved = j;
+    for (; j < padded(count); j++)
+        out[j] = v;
+    *value = v;
+    return moved;
+}
+
+// Four settings smoothed side by side by gs_one_pole_step_snap_rel, one
+// lane each, under the plain decision (value != target).  The glide
+// (prev - x) * coef + x runs on unconditionally, which keeps the comparisons
+// off its chain; a lane stops where the plain step would, unmoved (it keeps
+// its value) or snapped (it takes its target), and holds that value from
+// then on, as the plain steps do within a block.  out[j] holds the values
+// after sample j; `moved` counts the samples that moved each lane.
+inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, gs_f32x4* out,
+                    std::size_t count, gs_i32x4* moved) {
+    gs_f32x4 band = target * snap_thresh_sq;
+    band = band * target;
+    gs_f32x4 g = *value, held = g;
+    gs_u32x4 live = gs_splat4u(0xFFFFFFFFu);
+    gs_i32x4 n = gs_splat4i(0);
+    for (std::size_t j = 0; j < count; j++) {
+        gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
+        gs_f32x4 d = g - target;
+        gs_f32x4 p = d * coef;
+        gs_f32x4 y = p + target;
+        gs_f32x4 e = y - target;
+        gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= band);
+        gs_u32x4 go = live & m;
+        gs_u32x4 still = live & ~m, snapped = go & snap;
+        n -= std::bit_cast<gs_i32x4>(go);
+        held = gs_select4(still, g, held);
+        held = gs_select4(snapped, target, held);
+        live = live & ~(still | snapped);
+        out[j] = gs_select4(live, y, held);
+        g = y;
+    }
+    *value = gs_select4(live, g, held);
+    *moved = n;
+}
+
+// Keeps a computed value where the lane moved, else the value carried from
+// before; fills the carry up to the padded length.
+inline void carry(float* values, std::size_t moved, std::size_t count, float before) {
+    float last = moved ? values[moved - 1] : before;
+    for (std::size_t j = moved; j < padded(count); j++)
+        values[j] = last;
+}
+
+// The rest of gs_svf_update_coeffs for `count` samples of one filter whose
+// cutoff and prewarp glides are in `t` (nc and np samples moved): its
+// record ends as the plain updates leave it and `t` holds the values before
+// each step.
+inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t np, std::size_t count) {
+    alignas(16) float q[segment], damping[segment];
+    std::size_t nq = smooth<false>(&c->smoother, &c->q_smoothed, c->q, q, count);
+    std::size_t ncp = nc > np ? nc : np;
+    std::size_t nany = ncp > nq ? ncp : nq;
+
+    // gs_tanf's steps in passes of their own: short chains in each pass let
+    // the processor run many lane groups at once.
+    alignas(16) float f[segment], turns[segment], sine[segment], cosine[segment];
+    for (std::size_t j = 0; j < np; j += gs_lanes) {
+        gs_f32x4 lf = gs_minf4(gs_load4(t->prewarp_smoothed + j), gs_splat4(c->prewarp_max));
+        gs_f32x4 arg = c->pi_over_rate * lf;
+        gs_store4(f + j, lf);
+        gs_store4(turns + j, arg * gs_inv_two_pi);
+    }
+    for (std::size_t j = 0; j < np; j += gs_lanes)
+        gs_store4(sine + j, gs_sin_turnsf4(gs_load4(turns + j)));
+    for (std::size_t j = 0; j < np; j += gs_lanes)
+        gs_store4(cosine + j, gs_cos_turnsf4(gs_load4(turns + j)));
+    for (std::size_t j = 0; j < np; j += gs_lanes) {
+        gs_f32x4 tn = gs_recipf4(gs_load4(cosine + j)) * gs_load4(sine + j);
+        gs_f32x4 rf = gs_recipf4(gs_load4(f + j));
+        gs_store4(t->gain_per_hz + j, rf * tn);
+    }
+    carry(t->gain_per_hz, np, count, c->gain_per_hz);
+    for (std::size_t j = 0; j < ncp; j += gs_lanes) {
+        gs_f32x4 g = gs_load4(t->gain_per_hz + j), cs = gs_load4(t->cutoff_smoothed + j);
+        gs_f32x4 with_tangent = g * cs;
+        gs_f32x4 cutoff_only = cs * g;
+        gs_store4(t->integ_gain + j, gs_select4(lanes_below(j, np), with_tangent, cutoff_only));
+    }
+    carry(t->integ_gain, ncp, count, c->integ_gain);
+    for (std::size_t j = 0; j < nq; j += gs_lanes)
+        gs_store4(damping + j, gs_recipf4(gs_load4(q + j)));
+    carry(damping, nq, count, c->damping);
+    for (std::size_t j = 0; j < nany; j += gs_lanes) {
+        gs_f32x4 ig = gs_load4(t->integ_gain + j);
+        gs_f32x4 fs = gs_load4(damping + j) + ig;
+        gs_f32x4 loop = fs * ig;
+        loop = loop + 1.0f;
+        gs_store4(t->feedback_sum + j, fs);
+        gs_store4(t->hp_norm + j, gs_recipf4(loop));
+    }
+    carry(t->feedback_sum, nany, count, c->feedback_sum);
+    carry(t->hp_norm, nany, count, c->hp_norm);
+    if (count == 0) return;
+    c->gain_per_hz = t->gain_per_hz[count - 1];
+    c->integ_gain = t->integ_gain[count - 1];
+    c->damping = damping[count - 1];
+    c->feedback_sum = t->feedback_sum[count - 1];
+    c->hp_norm = t->hp_norm[count - 1];
+}
+
+// gs_svf_update_coeffs of the two filters `high` and `low` for `count`
+// samples: lanes 0 and 1 are the high filter's cutoff and prewarp, lanes 2
+// and 3 the low filter's.
+[[gnu::flatten]] inline void track(gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
+                                   std::size_t count) {
+    gs_f32x4 out[segment];
+    gs_f32x4 value{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
+    gs_f32x4 target{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
+    gs_f32x4 coef{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
+    gs_f32x4 ssq{high->smoother.snap_thresh_sq, high->smoother.snap_thresh_sq, low->smoother.snap_thresh_sq,
+                 low->smoother.snap_thresh_sq};
+    gs_i32x4 moved;
+    smooth4(&value, target, coef, ssq, out, count, &moved);
+    for (std::size_t j = 0; j < padded(count); j++) {
+        gs_f32x4 v = j < count ? out[j] : value;
+        th->cutoff_smoothed[j] = v[0];
+        th->prewarp_smoothed[j] = v[1];
+        tl->cutoff_smoothed[j] = v[2];
+        tl->prewarp_smoothed[j] = v[3];
+    }
+    high->cutoff_smoothed = value[0];
+    high->prewarp_smoothed = value[1];
+    low->cutoff_smoothed = value[2];
+    low->prewarp_smoothed = value[3];
+    derive(high, th, static_cast<std::size_t>(moved[0]), static_cast<std::size_t>(moved[1]), count);
+    derive(low, tl, static_cast<std::size_t>(moved[2]), static_cast<std::size_t>(moved[3]), count);
+}
+
+} // namespace gs_cab_fast_detail
