@@ -3,7 +3,9 @@
 // destination that cannot be written and a missing gnuplot are refused with
 // one line and nothing on standard output; the picture names its rate.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +117,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"GnuplotFails", "folder/out.png", "/bin/cat >/dev/null; exit 1", "gnuplot failed"},
                       RefusalCase{"GnuplotStopsReading", "folder/out.png", "exit 0", "gnuplot failed"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct SignalCase {
+    const char* name;
+    int sig;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class ResponseInterrupted : public ::testing::TestWithParam<SignalCase> {};
+
+// A stand-in for gnuplot that reads nothing: the tool waits, with its
+// temporary picture beside the output, until the signal comes.
+TEST_P(ResponseInterrupted, LeavesNoTemporaryFile) {
+    ScratchDir dir, logs;
+    std::string body = "echo $$ >'" + logs.file("gnuplot.pid") + "'; exec /bin/sleep 30";
+    FakeGnuplot sleeper(body.c_str());
+    RunningProgram tool = startProgram(GS_RESPONSE, {"--bundle", bundleDirFromEnvironment(), "-o", "out.png"},
+                                       logs.path, dir.path, sleeper.bin.path);
+    auto temporary = [&] {
+        for (const std::string& name : dir.entries())
+            if (name.rfind("out.png.partial-", 0) == 0) return true;
+        return false;
+    };
+    auto standIn = [&] { return fileBytes(logs.file("gnuplot.pid")); };
+    for (int i = 0; i < 1000 && (!temporary() || standIn().empty()); ++i) usleep(10000);
+    EXPECT_TRUE(temporary()) << "no temporary picture appeared";
+    kill(tool.pid, GetParam().sig);
+    ProgramResult r = finishProgram(tool);
+    if (!standIn().empty()) kill(std::stoi(standIn()), SIGKILL);  // this test's to end
+    EXPECT_EQ(r.signal, GetParam().sig) << r.stderrText;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ResponseInterrupted,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // The script gnuplot is given, as a stand-in records it.
 class ResponseTitle : public ::testing::TestWithParam<const char*> {};

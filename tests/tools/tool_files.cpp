@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sndfile.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,9 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (i < 0 || o < 0 || e < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        // The signals a test sends act as they do for a program started from
+        // a terminal, even where this test was started with them ignored.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
         if (!path.empty()) setenv("PATH", path.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
