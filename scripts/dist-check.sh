@@ -8,8 +8,9 @@
 # must be named as missing by its README.txt and its -partial name.
 #
 # The host programs and the presets to compare with come from the test build
-# trees (native, windows-test), whose processor_blackbox_test, gs_moduleinfo
-# and (native) gs_factory_presets_files must be built.
+# trees (native, windows-test, ...), whose processor_blackbox_test,
+# gs_moduleinfo and (native) gs_render and gs_factory_presets_files must be
+# built.
 set -u
 source "$(dirname "$0")/lib.sh"
 dist=$(cd "${1:?usage: dist-check.sh DIST_DIR}" && pwd)
@@ -96,10 +97,15 @@ check_piece() {
       cmp -s "$preset" "$native/presets/${preset##*/}" || fail "presets: ${preset##*/} is not the build tree's"
       [ "$(head -c 4 "$preset")$(tail -c +9 "$preset" | head -c 32)" = "VST3$cid" ] ||
         fail "presets: ${preset##*/} is not a preset of the processor $cid"
+      # Taken by the archive's Linux module as by the build tree's.
+      "$native/tools/gs_render" --bundle "$bundle" --preset "$preset" -o "$work/preset.wav" >"$work/log" 2>&1 &&
+        "$native/tools/gs_render" --bundle "$native/$product.vst3" --preset "$preset" -o "$work/want.wav" \
+          >>"$work/log" 2>&1 && cmp -s "$work/preset.wav" "$work/want.wav" ||
+        fail "presets: ${preset##*/} does not render through the archive's module as through the build tree's: $(tail -n 1 "$work/log")"
       n=$((n + 1))
     done
     [ "$n" != 0 ] && [ "$n" = "$(ls "$native/presets" | wc -l)" ] || fail "presets: $n presets, not the build tree's"
-    echo "presets: $n, as in the build tree, each of the processor's class"
+    echo "presets: $n, as in the build tree, each of the processor's class and rendering as there"
     ;;
   vst3-linux-x86_64)
     check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/processor/processor_blackbox_test"

@@ -14,7 +14,7 @@ grep -A 20 '^archive:' "$work/build.log"
 
 # The host programs that load the unpacked modules, and the presets to compare.
 gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
-gs_build native --target processor_blackbox_test gs_moduleinfo gs_factory_presets_files clap_same_bits_test \
+gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files clap_same_bits_test \
   gs_lv2_blackbox_test >/dev/null || exit 1
 windows=
 unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
