@@ -121,20 +121,3 @@ std::vector<float> renderVst3(const RenderCase& c, const Settings& state, const 
     }
     return out;
 }
-
-std::vector<float> testNoise(std::size_t n, unsigned seed) {
-    std::vector<float> out(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (float& v : out) {
-        x = x * 1664525u + 1013904223u;
-        v = static_cast<float>(x >> 8) / 16777216.0f - 0.5f;
-    }
-    return out;
-}
-
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-    return -1;
-}

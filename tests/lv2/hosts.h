@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "host/signals.h"
 #include "lv2/lv2_host.h"
 #include "lv2/schedule.h"
 
@@ -23,9 +24,3 @@ std::vector<float> renderLv2(const LV2_Descriptor* descriptor, const RenderCase&
                              bool inPlace = false);
 // Starts from `state` (the processor clamps it) instead of `c.start`.
 std::vector<float> renderVst3(const RenderCase& c, const Settings& state, const std::vector<float>& in);
-
-// A deterministic noise signal in -0.5..0.5.
-std::vector<float> testNoise(std::size_t n, unsigned seed);
-
-// Index of the first sample whose bits differ, or -1 (0 when the lengths differ).
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b);

@@ -76,7 +76,7 @@ class Lv2MatchesVst3 : public Lv2Plugin, public ::testing::WithParamInterface<Ma
 
 TEST_P(Lv2MatchesVst3, BitForBit) {
     const MatchCase& c = GetParam();
-    std::vector<float> in = testNoise(c.length, 3);
+    std::vector<float> in = noise(c.length, 3);
     std::vector<float> lv2 = renderLv2(module.descriptor, c.render, in);
     std::vector<float> vst3 = renderVst3(c.render, c.vst3State.value_or(c.render.start), in);
     ASSERT_EQ(lv2.size(), in.size());
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Lv2Plugin, EachActivationSettlesOnTheControlsAgain) {
-    std::vector<float> in = testNoise(1024, 5);
+    std::vector<float> in = noise(1024, 5);
     Lv2Instance lv2(module.descriptor, 48000, 1024);
     std::copy(defaults.begin(), defaults.end(), lv2.controls);
     lv2.activate();

@@ -66,22 +66,6 @@ std::vector<float> readFirstChannel(const std::string& path, int* rate) {
     return first;
 }
 
-std::vector<float> noise(std::size_t n, unsigned seed) {
-    std::vector<float> out(n);
-    for (float& v : out) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    }
-    return out;
-}
-
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-    return -1;
-}
-
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/signals.h"
+
 // A fresh, empty folder, removed with everything in it (subfolders too) at
 // destruction.
 struct ScratchDir {
@@ -27,12 +29,6 @@ bool writeAudio(const std::string& path, const std::vector<float>& samples, int 
 
 // The first channel of `path` as floats, and its rate; empty if unreadable.
 std::vector<float> readFirstChannel(const std::string& path, int* rate = nullptr);
-
-// Index of the first sample whose bits differ (0 if the lengths differ), or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b);
-
-// A deterministic noise signal in -0.5..0.5.
-std::vector<float> noise(std::size_t n, unsigned seed);
 
 // The whole content of a file, or empty.
 std::string fileBytes(const std::string& path);

@@ -1,12 +1,14 @@
--- ardour7-lua make_session.lua DIR NAME
+-- ardour7-lua make_session.lua DIR NAME [KIND]
 --
 -- Builds the session the end-to-end test renders: one mono track (one input,
 -- one output, so no panner) that records a few seconds of the dummy
 -- backend's sine sweep, with the take moved to 1 s so that the export starts
 -- with a second of silence.  Snapshot "dry" is saved before the plug-in is
--- inserted; snapshot NAME after it, with the three parameters set.
-local dir, name = arg[1], arg[2]
-assert(dir and name, "usage: make_session.lua DIR NAME")
+-- inserted; snapshot NAME after it, with the three parameters set.  KIND
+-- is the plug-in format Ardour loads it as: VST3 (the default) or LV2.
+local dir, name, kind = arg[1], arg[2], arg[3] or "VST3"
+assert(dir and name, "usage: make_session.lua DIR NAME [KIND]")
+assert(ARDOUR.PluginType[kind], "no plug-in format " .. kind)
 
 -- Values whose normalized forms (0.25, 0.75, 0.625) are exact in the single
 -- precision Ardour keeps control values in, so that the plug-in receives
@@ -46,7 +48,7 @@ range:set_end(Temporal.timepos_t(48000 + length), false)
 print(string.format("take: %d samples at 48000", length))
 Session:save_state("dry", false, false, false, false, false)
 
-local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Grindstave cab simulator example", ARDOUR.PluginType.VST3, "")
+local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Grindstave cab simulator example", ARDOUR.PluginType[kind], "")
 assert(not plugin:isnil(), "Ardour did not find the plug-in")
 assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in did not go on the track")
 local insert = plugin:to_insert()
@@ -58,8 +60,11 @@ for i, value in ipairs(settings) do
 end
 -- Let a few engine cycles hand the values to the plug-in before saving.
 ARDOUR.LuaAPI.usleep(100000)
+-- parameter_label takes the plug-in's own parameter number (an LV2 port
+-- index); get_processor_param counts control inputs.
 for i = 0, 2 do
-  print(string.format("param %d %s = %.6f", i, insert:plugin(0):parameter_label(i),
+  local own = insert:plugin(0):nth_parameter(i, true)
+  print(string.format("param %d %s = %.6f", i, insert:plugin(0):parameter_label(own),
                       ARDOUR.LuaAPI.get_processor_param(plugin, i, true)))
 end
 Session:save_state("", false, false, false, false, false)

@@ -15,8 +15,11 @@ local plugin = track:nth_plugin(0)
 assert(not plugin:isnil(), "the plug-in is gone from the track")
 local insert = plugin:to_insert()
 print(string.format("plugin: %s | active %s", insert:plugin(0):name(), tostring(plugin:active())))
+-- parameter_label takes the plug-in's own parameter number (an LV2 port
+-- index); get_processor_param counts control inputs.
 for i = 0, 2 do
-  print(string.format("param %d %s = %.6f", i, insert:plugin(0):parameter_label(i),
+  local own = insert:plugin(0):nth_parameter(i, true)
+  print(string.format("param %d %s = %.6f", i, insert:plugin(0):parameter_label(own),
                       ARDOUR.LuaAPI.get_processor_param(plugin, i, true)))
 end
 close_session()
