@@ -7,9 +7,9 @@
 #  3. headless Ardour: a mono track with the LV2 plug-in, three values set,
 #     saved, reopened (the values come back) and exported; the export equals
 #     the render tool's output for the dry export, bit for bit;
-#  4. lv2bench runs it; its figure is printed beside the benchmark's settled
-#     cabinet (the DSP instance the VST 3 processor runs, called directly),
-#     both measured here, side by side.
+#  4. lv2bench runs it; its figure is printed beside the benchmark's VST 3
+#     bundle driven through its exports (settled, blocks of 512), both
+#     measured here, side by side.
 # The bit-for-bit comparisons with the VST 3 bundle, gs_render and lv2apply
 # run with the CTest suites (tests/lv2).
 source "$(dirname "$0")/../lib.sh"
@@ -102,15 +102,16 @@ for turn in 1 2 3; do
   seconds=$(lv2bench -b 512 -n $frames "$uri" 2>/dev/null | awk -v u="$uri" '$2 == u {print $1}')
   [ -n "$seconds" ] || fail "lv2bench did not run the plug-in"
   ns=$(awk -v s="$seconds" -v n=$frames 'BEGIN {printf "%.3f", s * 1e9 / n}')
-  "$build/bench/gs_bench" --benchmark_filter='^cab_settled/512$' --benchmark_min_time=0.3 \
+  "$build/bench/gs_bench" --benchmark_filter='^bundle_settled/512$' --benchmark_min_time=0.3 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1 || fail "gs_bench failed"
   per_second=$(sed -n 's/.*"items_per_second": *\([0-9.e+]*\).*/\1/p' "$work/bench.json" | head -1)
-  [ -n "$per_second" ] || fail "gs_bench reported no cab_settled/512"
+  [ -n "$per_second" ] || fail "gs_bench reported no bundle_settled/512"
   vst3=$(awk -v r="$per_second" 'BEGIN {printf "%.3f", 1e9 / r}')
   best_lv2=$(awk -v a="$ns" -v b="$best_lv2" 'BEGIN {print (b == "" || a < b) ? a : b}')
   best_vst3=$(awk -v a="$vst3" -v b="$best_vst3" 'BEGIN {print (b == "" || a < b) ? a : b}')
 done
 echo "ns per sample, blocks of 512 (best of three, measured side by side in this run):"
 echo "  lv2bench, the LV2 plug-in through lilv:   $best_lv2"
-echo "  gs_bench cab_settled/512, the DSP itself: $best_vst3"
+echo "  gs_bench bundle_settled/512, the VST 3"
+echo "    bundle through its exports:            $best_vst3"
 awk -v a="$best_lv2" -v b="$best_vst3" 'BEGIN {printf "  ratio lv2bench / gs_bench:                %.2f\n", a / b}'
