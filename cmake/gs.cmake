@@ -45,6 +45,18 @@ function(gs_module_code target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
+# gs_macos_module(target BUNDLE_DIR EXPORTS_FILE): a module target as the
+# executable of a macOS bundle, Contents/MacOS/<output name> without suffix,
+# exporting only the symbols EXPORTS_FILE lists (one a line, with the
+# leading underscore).  Works with Apple's toolchain and with the Zig cross
+# toolchain (cmake/toolchain-zig-macos.cmake), whose linker takes the option
+# directly.
+function(gs_macos_module target bundle_dir exports)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" LIBRARY_OUTPUT_DIRECTORY ${bundle_dir}/Contents/MacOS
+                        LINK_DEPENDS ${exports})
+  target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${exports}")
+endfunction()
+
 set(GS_BUNDLE_NAME gs_example_fx_cab.vst3)
 set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
 # The CLAP module: a file on Linux and Windows, a bundle folder on macOS.
@@ -59,7 +71,8 @@ function(gs_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
+  # Windows programs carry their runtimes, so that wine needs no mingw DLLs.
+  if(CMAKE_CROSSCOMPILING AND WIN32)
     target_link_options(${name} PRIVATE -static)
   endif()
   set(env "")

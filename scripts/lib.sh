@@ -7,9 +7,13 @@ export GS_ROOT GS_OUT GS_JOBS
 gs_packages() { grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/packages.txt"; }
 
 gs_missing_packages() {
-  local p missing=()
+  local p missing=() provided
+  # Also what installed packages provide (npm comes inside some nodejs builds).
+  provided=$(dpkg-query -W -f='${Status}\t${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed\t//p' |
+    tr ',' '\n' | sed 's/^ *//; s/ .*//')
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      grep -qx -- "$p" <<<"$provided" || missing+=("$p")
   done
   echo "${missing[@]}"
 }

@@ -2,10 +2,12 @@
 //
 // An object record starts with one table pointer per interface, followed by
 // `int32 refCount`.  The host holds the address of the k-th table pointer;
-// the record start is found by stepping back k pointer-sized members.
+// the record start is found by stepping back k pointer-sized members.  The
+// count changes by sequentially consistent atomic additions on the plain
+// field: the compiler's __atomic builtins, because not every C++ library the
+// module is built with has std::atomic_ref (the one for macOS does not).
 #pragma once
 
-#include <atomic>
 #include <cstdlib>
 
 #include "vst3_abi.h"
@@ -40,7 +42,7 @@ tresult queryRecord(Record* record, const InterfaceEntry (&table)[N], const char
         return kNoInterface;
     }
     *obj = interfacePointer(record, position);
-    std::atomic_ref<int32>(record->refCount).fetch_add(1);
+    __atomic_fetch_add(&record->refCount, 1, __ATOMIC_SEQ_CST);
     return kResultOk;
 }
 
@@ -55,12 +57,12 @@ struct FUnknownEntries {
     static tresult queryInterface(Iface* self, const char8* iid, void** obj) { return Query(record(self), iid, obj); }
 
     static uint32 addRef(Iface* self) {
-        return static_cast<uint32>(std::atomic_ref<int32>(record(self)->refCount).fetch_add(1) + 1);
+        return static_cast<uint32>(__atomic_add_fetch(&record(self)->refCount, 1, __ATOMIC_SEQ_CST));
     }
 
     static uint32 release(Iface* self) {
         Record* r = record(self);
-        int32 count = std::atomic_ref<int32>(r->refCount).fetch_sub(1) - 1;
+        int32 count = __atomic_sub_fetch(&r->refCount, 1, __ATOMIC_SEQ_CST);
         if (count == 0) std::free(r);
         return static_cast<uint32>(count);
     }

@@ -1,7 +1,6 @@
 // Parameter intake on the audio thread and the byte lock it shares with the
 // state calls.  The audio thread tries the lock once and never waits: what
 // it cannot hand on now, it hands on at its next call that gets the lock.
-#include <atomic>
 #include <cmath>
 
 #include "processor_ops.h"
@@ -15,7 +14,10 @@
 #include <sched.h>
 #endif
 
-bool syncLockTry(plugin* p) { return std::atomic_ref<uint8>(p->syncLock).exchange(1, std::memory_order_seq_cst) == 0; }
+// Sequentially consistent exchanges on the plain byte of the record.  The
+// compiler's __atomic builtins, because not every C++ library the module is
+// built with has std::atomic_ref (the one for macOS does not).
+bool syncLockTry(plugin* p) { return __atomic_exchange_n(&p->syncLock, uint8{1}, __ATOMIC_SEQ_CST) == 0; }
 
 void syncLockWait(plugin* p) {
     while (!syncLockTry(p)) {
@@ -27,7 +29,7 @@ void syncLockWait(plugin* p) {
     }
 }
 
-void syncLockRelease(plugin* p) { std::atomic_ref<uint8>(p->syncLock).exchange(0, std::memory_order_seq_cst); }
+void syncLockRelease(plugin* p) { __atomic_exchange_n(&p->syncLock, uint8{0}, __ATOMIC_SEQ_CST); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #   check_module.sh needed-elf    READELF NM MODULE
 #   check_module.sh exports-pe    OBJDUMP MODULE EXPORT-NAME SYMBOL...
 #   check_module.sh imports-pe    OBJDUMP MODULE
+#   check_module.sh no-fused      OBJDUMP MODULE [OBJDUMP-OPTION...]
 set -u
 
 fail() {
@@ -70,6 +71,16 @@ case $mode in
     # The system's own C runtimes are allowed, no compiler runtime DLL.
     others=$(echo "$dlls" | grep -vix -e kernel32.dll -e msvcrt.dll -e ucrtbase.dll | grep -vi '^api-ms-win-crt-')
     [ -z "$others" ] || fail "imports DLLs beyond the system's: $others"
+    ;;
+  no-fused)
+    objdump=$1 module=$2
+    shift 2
+    [ -f "$module" ] || fail "no module at $module"
+    # Each DSP operation is rounded on its own: no fused multiply-add of
+    # x86-64 (vfmadd..., vfnmsub...) or arm64 (fmadd, fnmsub, fmla, fmls).
+    fused=$("$objdump" -d "$@" "$module" |
+      grep -E -i '[[:space:]](vf(n?m(add|sub)|maddsub|msubadd)[0-9]*[ps][sdh]|fn?m(add|sub)|fml[as])[[:space:]]')
+    [ -z "$fused" ] || fail "fused multiply-add instructions: $(echo "$fused" | head -5)"
     ;;
   *)
     fail "unknown check '$mode'"

@@ -1,10 +1,9 @@
 // The audio callback: silence when a bus is off, the shapes of blocks a
 // host may pass, and the floating-point mode around the call.
-#include <xmmintrin.h>
-
 #include <bit>
 #include <cmath>
 
+#include "dsp/fp_control.h"
 #include "host/param_changes.h"
 #include "processor/bb_fixture.h"
 #include "processor/reference_dsp.h"
@@ -226,19 +225,50 @@ TEST_F(BlackBoxProcessor, DenormalInputRendersAsExactZeros) {
     EXPECT_TRUE(allZero(render(std::vector<float>(256, 1e-40f))));
 }
 
-TEST_F(BlackBoxProcessor, FlushToZeroAndDenormalsAreZeroAreRestoredToTheirEntryValues) {
+// Parameter changes that only note the control register each time the
+// intake asks for their count: once inside process before the block, once
+// after it.
+struct ControlSpy {
+    IParameterChanges iface;
+    std::vector<FpControl> seen;
+
+    static ControlSpy* of(IParameterChanges* self) { return reinterpret_cast<ControlSpy*>(self); }
+    static constexpr IParameterChangesVtbl vtbl = {
+        .queryInterface = [](IParameterChanges*, const char8*, void** obj) -> tresult {
+            *obj = nullptr;
+            return kNoInterface;
+        },
+        .addRef = [](IParameterChanges*) -> uint32 { return 1; },
+        .release = [](IParameterChanges*) -> uint32 { return 1; },
+        .getParameterCount = [](IParameterChanges* self) -> int32 {
+            of(self)->seen.push_back(fpControlRead());
+            return 0;
+        },
+        .getParameterData = [](IParameterChanges*, int32) -> IParamValueQueue* { return nullptr; },
+        .addParameterData = [](IParameterChanges*, const ParamID*, int32*) -> IParamValueQueue* { return nullptr; },
+    };
+    ControlSpy() : iface{&vtbl} {}
+};
+
+// During the call the flush bits are set, the rest of the register is the
+// caller's; after it the whole register is the caller's again.
+TEST_F(BlackBoxProcessor, FlushToZeroIsOnDuringTheCallAndTheEntryValueComesBack) {
     start();
     std::vector<float> signal = testSignal(64);
-    unsigned saved = _mm_getcsr();
-    for (unsigned bits : {0x0000u, 0x8000u, 0x0040u, 0x8040u}) {
-        unsigned entry = (saved & ~0x8040u & ~0x3Fu) | bits;
-        _mm_setcsr(entry);
+    FpControl saved = fpControlRead();
+    for (FpControl bits : fpEntryCases) {
+        FpControl entry = (saved & ~fpEntryBits & ~fpStatusBits) | bits;
+        ControlSpy spy;
+        fpControlWrite(entry);
         TestBlock block(signal);
-        process(block);
-        unsigned after = _mm_getcsr();
-        _mm_setcsr(saved);
-        // Bits 0-5 are the sticky exception flags the arithmetic may raise.
-        EXPECT_EQ(after & ~0x3Fu, entry) << std::hex << "entry " << entry;
+        process(block, &spy.iface);
+        FpControl after = fpControlRead();
+        fpControlWrite(saved);
+        SCOPED_TRACE(testing::Message() << std::hex << "entry " << entry);
+        ASSERT_EQ(spy.seen.size(), 2u);
+        for (FpControl during : spy.seen)
+            EXPECT_EQ(during & ~fpStatusBits, (entry | fpFlushBits) & ~fpStatusBits);
+        EXPECT_EQ(after & ~fpStatusBits, entry);
     }
 }
 

@@ -5,10 +5,9 @@
 // operations, the reference for the module's fast path.
 #pragma once
 
-#include <xmmintrin.h>
-
 #include <vector>
 
+#include "dsp/fp_control.h"
 #include "dsp/plugin_dsp.h"
 
 struct ReferenceDsp {
@@ -33,10 +32,8 @@ struct ReferenceDsp {
         std::vector<float> out(in.size());
         const float* inputs[1] = {in.data()};
         float* outputs[1] = {out.data()};
-        unsigned csr = _mm_getcsr();
-        _mm_setcsr(csr | 0x8040u);
+        FpFlushScope flush;
         pluginDspProcessPlain(&dsp, inputs, outputs, in.size());
-        _mm_setcsr(csr);
         return out;
     }
 };

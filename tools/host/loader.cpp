@@ -17,6 +17,10 @@ constexpr const char* moduleInBundle = "/Contents/x86_64-win/gs_example_fx_cab.v
 constexpr const char* moduleInBundle = "/Contents/MacOS/gs_example_fx_cab";
 constexpr const char* entryName = "bundleEntry";
 constexpr const char* exitName = "bundleExit";
+#elif defined(__aarch64__)
+constexpr const char* moduleInBundle = "/Contents/aarch64-linux/gs_example_fx_cab.so";
+constexpr const char* entryName = "ModuleEntry";
+constexpr const char* exitName = "ModuleExit";
 #else
 constexpr const char* moduleInBundle = "/Contents/x86_64-linux/gs_example_fx_cab.so";
 constexpr const char* entryName = "ModuleEntry";

@@ -18,7 +18,7 @@ struct LoadedModule {
 };
 
 // The module file inside `bundleDir` for the platform this host is built
-// for: Contents/x86_64-linux/gs_example_fx_cab.so,
+// for: Contents/x86_64-linux/gs_example_fx_cab.so (aarch64-linux on arm64),
 // Contents/x86_64-win/gs_example_fx_cab.vst3 or Contents/MacOS/gs_example_fx_cab.
 std::string bundleModulePath(const char* bundleDir);
 

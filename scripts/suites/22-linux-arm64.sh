@@ -1,0 +1,18 @@
+# Linux arm64, cross-built with g++-aarch64-linux-gnu: the DSP, parameter,
+# processor and controller tests, the same black-box tests as on x86-64 and
+# the module's export, dependency and no-fused-arithmetic checks, all run
+# under qemu; then the arm64 module renders one automated script to the same
+# bytes as the x86-64 module of the native suite's tree.
+source "$(dirname "$0")/../lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
+gs_need_packages g++-aarch64-linux-gnu qemu-user-static
+
+gs_configure linux-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=OFF -DGS_TOOLS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN" || exit 1
+gs_build linux-arm64 || exit 1
+gs_ctest linux-arm64 || exit 1
+
+gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_render_automated native "$GS_OUT/render-linux.f32" || exit 1
+gs_render_automated linux-arm64 "$GS_OUT/render-linux-arm64.f32" "${GS_QEMU_ARM64[@]}" || exit 1
+gs_same_render "Linux arm64" "$GS_OUT/render-linux.f32" "$GS_OUT/render-linux-arm64.f32"

@@ -1,0 +1,30 @@
+# The macOS bundle, built here: Zig (from npm, pinned) compiles, ld64.lld-14
+# links, one tree per architecture, and llvm-lipo-14 joins the two
+# executables into one universal file.  Nothing of it can run here, so the
+# checks read the built files (tests/macos/check_bundle.sh): slices, file
+# type, minimum version, exports, libraries, bindings, code signature,
+# Info.plist, PkgInfo, and moduleinfo.json against what the Linux module's
+# factory answers.  Then the same checks must fail on planted faults.
+source "$(dirname "$0")/../lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
+gs_need_packages lld-14 llvm-14 npm
+gs_zig_install || exit 1
+
+# What the Linux module's own factory answers, asked afresh.
+gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_build native --target gs_moduleinfo_json || exit 1
+linux_moduleinfo=$GS_OUT/macos-linux-moduleinfo.json
+"$GS_OUT/native/tools/moduleinfo/gs_moduleinfo" "$GS_OUT/native/gs_example_fx_cab.vst3" "$linux_moduleinfo" || exit 1
+
+gs_macos_build macos-test -DCMAKE_BUILD_TYPE=Release \
+  -DGS_MODULEINFO_JSON="$GS_OUT/native/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" || exit 1
+bundle=$GS_OUT/macos-test/gs_example_fx_cab.vst3
+gs_macos_universal "$bundle" "$GS_OUT/macos-test-x86_64/gs_example_fx_cab.vst3" \
+  "$GS_OUT/macos-test-arm64/gs_example_fx_cab.vst3" || exit 1
+
+version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
+check_args=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$version" 11.0 "$linux_moduleinfo"
+  _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
+bash "$GS_ROOT/tests/macos/check_bundle.sh" "$bundle" "${check_args[@]}" || exit 1
+bash "$GS_ROOT/tests/macos/planted_faults.sh" "$GS_OUT/macos-test/planted" "$bundle" \
+  "$GS_OUT/macos-test-x86_64" "$GS_OUT/macos-test-arm64" "${check_args[@]}"

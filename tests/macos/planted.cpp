@@ -1,0 +1,10 @@
+// The planted faults of the macOS bundle checks: an extra exported symbol,
+// or a call into a second library.
+#if defined(GS_PLANT_EXPORT)
+extern "C" __attribute__((visibility("default"))) int gs_planted_export = 1;
+#endif
+
+#if defined(GS_PLANT_IMPORT)
+extern "C" int gs_planted_import();
+extern "C" __attribute__((visibility("default"))) int gs_planted_call() { return gs_planted_import(); }
+#endif
