@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the plug-in bundles (Linux, and Windows when the cross compiler is
-# there), installs the Linux bundle and the factory presets where hosts look
+# Builds the plug-in bundles (Linux x86-64; Linux arm64, Windows and macOS
+# when their toolchains are there, saying which it skipped and why),
+# installs the Linux bundle and the factory presets where hosts look
 # (~/.vst3, ~/.vst3/presets/) and the CLAP module where CLAP hosts look
 # (~/.clap), and renders the demo through the installed bundle; ends with
 # the release archive in out/dist.
 set -eu
 source "$(dirname "$0")/scripts/lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
 mkdir -p "$GS_OUT"
 gs_install_packages || echo "(continuing with what is installed)"
 
@@ -23,6 +25,33 @@ if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   gs_build windows
   echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
   echo "Windows CLAP module: $GS_OUT/windows/gs_example_fx_cab.clap"
+else
+  echo "skipped the Windows bundle: no x86_64-w64-mingw32-g++-win32 (Debian g++-mingw-w64-x86-64)"
+fi
+
+if ! command -v aarch64-linux-gnu-g++ >/dev/null; then
+  echo "skipped the Linux arm64 bundle: no aarch64-linux-gnu-g++ (Debian g++-aarch64-linux-gnu)"
+else
+  # Without qemu its moduleinfo.json comes from the x86-64 module, whose
+  # factory answers the same.
+  gs_configure linux-arm64-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF -DGS_TOOLS=OFF -DGS_BENCH=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN" \
+    -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
+  gs_build linux-arm64-release
+  echo "Linux arm64 bundle: $GS_OUT/linux-arm64-release/gs_example_fx_cab.vst3"
+fi
+
+missing=$(gs_macos_missing)
+if [ -n "$missing" ]; then
+  echo "skipped the macOS bundle: no $missing (Debian lld-14, llvm-14, npm)"
+elif ! gs_zig_install; then
+  echo "skipped the macOS bundle: npm could not install $GS_ZIG_PACKAGE@$GS_ZIG_VERSION"
+else
+  gs_macos_build macos-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
+    -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
+  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.vst3" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.vst3" \
+    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3"
+  echo "macOS bundle (universal, x86_64 and arm64): $GS_OUT/macos/gs_example_fx_cab.vst3"
 fi
 
 # The demo riff and the response picture, both made through the installed
