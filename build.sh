@@ -49,8 +49,7 @@ elif ! gs_zig_install; then
 else
   gs_macos_build macos-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
     -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
-  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.vst3" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.vst3" \
-    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3"
+  gs_macos_release
   echo "macOS bundle (universal, x86_64 and arm64): $GS_OUT/macos/gs_example_fx_cab.vst3"
 fi
 

@@ -4,6 +4,13 @@
 GS_ARM64_TOOLCHAIN=$GS_ROOT/cmake/toolchain-aarch64-linux-gnu.cmake
 GS_QEMU_ARM64=(qemu-aarch64-static -L /usr/aarch64-linux-gnu)
 
+# gs_configure_linux_arm64_test: the arm64 test tree (out/linux-arm64) that
+# the arm64 suite builds and runs under qemu.
+gs_configure_linux_arm64_test() {
+  gs_configure linux-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=OFF -DGS_TOOLS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN"
+}
+
 # gs_render_automated TREE OUT [RUNNER...]: the black-box automated render of
 # build tree TREE (under $GS_OUT) written to OUT as little-endian floats,
 # its program started through RUNNER (an emulator) if one is given.  The
@@ -74,6 +81,22 @@ gs_macos_build() {
   done
 }
 
+# gs_macos_expect MODULEINFO: sets gs_macos_expected to what
+# tests/macos/check_bundle.sh takes after the bundle for this plug-in, its
+# moduleinfo.json to be MODULEINFO.
+gs_macos_expect() {
+  local version
+  version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
+  gs_macos_expected=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$version" 11.0 "$1"
+    _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
+}
+
+# gs_macos_check BUNDLE MODULEINFO: this plug-in's macOS bundle checked.
+gs_macos_check() {
+  gs_macos_expect "$2"
+  bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" "${gs_macos_expected[@]}"
+}
+
 # gs_macos_universal OUT X86_64-BUNDLE ARM64-BUNDLE: the bundle OUT with
 # every executable of Contents/MacOS made universal from the two bundles;
 # everything else must be the same in both and is copied.
@@ -90,4 +113,15 @@ gs_macos_universal() {
     name=$(basename "$exe")
     "$GS_LIPO" -create "$exe" "$arm/Contents/MacOS/$name" -output "$out/Contents/MacOS/$name" || return 1
   done
+}
+
+# gs_macos_release: out/macos/gs_example_fx_cab.vst3, the universal release
+# bundle, from the trees macos-release-x86_64 and -arm64 brought up to date.
+gs_macos_release() {
+  local arch
+  for arch in "${GS_MACOS_ARCHS[@]}"; do
+    gs_build "macos-release-$arch" || return 1
+  done
+  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.vst3" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.vst3" \
+    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3"
 }

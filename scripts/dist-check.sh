@@ -8,11 +8,13 @@
 # must be named as missing by its README.txt and its -partial name.
 #
 # The host programs and the presets to compare with come from the test build
-# trees (native, windows-test, ...), whose processor_blackbox_test,
+# trees (native, windows-test, linux-arm64, ...), whose processor_blackbox_test,
 # gs_moduleinfo and (native) gs_render and gs_factory_presets_files must be
-# built.
+# built; the arm64 ones run under qemu.  Nothing runs the macOS module here:
+# its parts of the bundle are read (tests/macos/check_bundle.sh).
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
 dist=$(cd "${1:?usage: dist-check.sh DIST_DIR}" && pwd)
 product=gs_example_fx_cab
 render_test=BlackBoxProcessor.AutomatedRenderEqualsTheDspDrivenDirectly
@@ -123,6 +125,15 @@ check_piece() {
     ;;
   lv2-linux-x86_64)
     check_lv2 "$1" LV2/x86_64-linux "$native/tests/lv2/gs_lv2_blackbox_test"
+    ;;
+  vst3-linux-aarch64)
+    local tree=$GS_OUT/linux-arm64
+    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo" "$tree/tests/processor/processor_blackbox_test" \
+      "${GS_QEMU_ARM64[@]}"
+    ;;
+  vst3-macos)
+    gs_macos_check "$bundle" "$info" >"$work/log" || fail "vst3-macos: $(grep FAIL "$work/log" | head -n 3)"
+    echo "$1: universal executable, Info.plist and PkgInfo as built"
     ;;
   *) fail "no check for the piece $1" ;;
   esac

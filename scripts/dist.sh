@@ -11,6 +11,7 @@
 # no owner, no extra times and no folders of its own.
 set -eu
 source "$(dirname "$0")/lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
 dist_dir=$GS_ROOT/scripts/dist
 product=gs_example_fx_cab
 fail() { echo "dist: $*" >&2; exit 1; }
@@ -39,6 +40,10 @@ pieces() {
 for tree in $(pieces | awk '{print $3}' | sort -u); do
   [ -f "$GS_OUT/$tree/CMakeCache.txt" ] && { gs_build "$tree" >/dev/null || fail "the build tree $tree fails to build"; }
 done
+# The universal macOS bundle is made from two trees of its own.
+if [ -f "$GS_OUT/macos-release-x86_64/CMakeCache.txt" ] && [ -f "$GS_OUT/macos-release-arm64/CMakeCache.txt" ]; then
+  gs_macos_release >/dev/null || fail "the macOS release trees fail to build"
+fi
 
 # A piece is in when all its paths are there: files, or folders with files.
 declare -A missing=()

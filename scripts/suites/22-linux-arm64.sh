@@ -7,8 +7,7 @@ source "$(dirname "$0")/../lib.sh"
 source "$GS_ROOT/scripts/cross.sh"
 gs_need_packages g++-aarch64-linux-gnu qemu-user-static
 
-gs_configure linux-arm64 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=OFF -DGS_TOOLS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN" || exit 1
+gs_configure_linux_arm64_test || exit 1
 gs_build linux-arm64 || exit 1
 gs_ctest linux-arm64 || exit 1
 

@@ -22,9 +22,7 @@ bundle=$GS_OUT/macos-test/gs_example_fx_cab.vst3
 gs_macos_universal "$bundle" "$GS_OUT/macos-test-x86_64/gs_example_fx_cab.vst3" \
   "$GS_OUT/macos-test-arm64/gs_example_fx_cab.vst3" || exit 1
 
-version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
-check_args=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$version" 11.0 "$linux_moduleinfo"
-  _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
-bash "$GS_ROOT/tests/macos/check_bundle.sh" "$bundle" "${check_args[@]}" || exit 1
+gs_macos_check "$bundle" "$linux_moduleinfo" || exit 1
+gs_macos_expect "$linux_moduleinfo"
 bash "$GS_ROOT/tests/macos/planted_faults.sh" "$GS_OUT/macos-test/planted" "$bundle" \
-  "$GS_OUT/macos-test-x86_64" "$GS_OUT/macos-test-arm64" "${check_args[@]}"
+  "$GS_OUT/macos-test-x86_64" "$GS_OUT/macos-test-arm64" "${gs_macos_expected[@]}"

@@ -4,6 +4,7 @@
 # module in it, and each planted fault below must make that check fail for
 # its own reason.
 source "$(dirname "$0")/../lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
 gs_need_packages zip unzip
 work=$GS_OUT/archive
 rm -rf "$work" && mkdir -p "$work/home"
@@ -22,6 +23,11 @@ if [ -n "$windows" ]; then
   gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
   gs_build windows-test --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
+fi
+
+if unzip -l "$GS_OUT"/dist/*.zip | grep -q /aarch64-linux/; then
+  gs_configure_linux_arm64_test || exit 1
+  gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
 fi
 
 check() { bash "$GS_ROOT/scripts/dist-check.sh" "$1"; }
@@ -49,6 +55,9 @@ a wrong checksum|wrong checksum|sed -i 's/^[0-9a-f]*/000000000000000000000000000
 a changed byte in the archive|wrong checksum|printf x >>"$zip"
 no Linux module|vst3-linux-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-linux/*' && resum
 no Windows module|vst3-windows-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-win/*' && resum
+no Linux arm64 module|vst3-linux-aarch64: the archive lacks|zip -q -d "$zip" '*/aarch64-linux/*' && resum
+no macOS Info.plist|vst3-macos: the archive lacks|zip -q -d "$zip" '*/Contents/Info.plist' && resum
+a macOS module without its arm64 slice|vst3-macos: FAIL: slices differ|lipo=${GS_LIPO:-llvm-lipo-14} && unzip -q "$zip" '*/MacOS/*' -d stage && $lipo stage/*/*/Contents/MacOS/gs_example_fx_cab -extract x86_64 -output thin && replace gs_example_fx_cab.vst3/Contents/MacOS/gs_example_fx_cab thin && resum
 no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
 a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
 a CLAP module that does not load|clap-linux-x86_64: the CLAP module does not render|replace CLAP/x86_64-linux/gs_example_fx_cab.clap "$GS_ROOT/LICENSE" && resum
