@@ -3,33 +3,14 @@
 // it cannot hand on now, it hands on at its next call that gets the lock.
 #include <cmath>
 
+#include "abi/byte_lock.h"
 #include "processor_ops.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
+bool syncLockTry(plugin* p) { return byteLockTry(&p->syncLock); }
 
-// Sequentially consistent exchanges on the plain byte of the record.  The
-// compiler's __atomic builtins, because not every C++ library the module is
-// built with has std::atomic_ref (the one for macOS does not).
-bool syncLockTry(plugin* p) { return __atomic_exchange_n(&p->syncLock, uint8{1}, __ATOMIC_SEQ_CST) == 0; }
+void syncLockWait(plugin* p) { byteLockWait(&p->syncLock); }
 
-void syncLockWait(plugin* p) {
-    while (!syncLockTry(p)) {
-#if defined(_WIN32)
-        SwitchToThread();
-#else
-        sched_yield();
-#endif
-    }
-}
-
-void syncLockRelease(plugin* p) { __atomic_exchange_n(&p->syncLock, uint8{0}, __ATOMIC_SEQ_CST); }
+void syncLockRelease(plugin* p) { byteLockRelease(&p->syncLock); }
 
 namespace {
 
