@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dsp/fp_mode.h"
+#include "dsp/fp_control.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"
 #include "lv2/lv2_plugin.h"
@@ -145,37 +145,18 @@ TEST_F(Lv2Plugin, EachActivationSettlesOnTheControlsAgain) {
     EXPECT_EQ(firstDifference(again, renderVst3(settled, settled.start, in)), -1);
 }
 
-// The mode bits of the block: on x86-64 FTZ (bit 15) and DAZ (bit 6) of
-// MXCSR, on arm64 FPCR.FZ.
-#if defined(__x86_64__)
-using ModeWord = std::uint32_t;
-ModeWord readMode() { return _mm_getcsr(); }
-void writeMode(ModeWord w) { _mm_setcsr(w); }
-constexpr ModeWord modeBits[] = {0x0000, 0x8000, 0x0040, 0x8040};
-constexpr ModeWord modeIgnored = 0x3F; // sticky exception flags
-#else
-using ModeWord = std::uint64_t;
-ModeWord readMode() { return fp_mode_detail::fpcrRead(); }
-void writeMode(ModeWord w) { fp_mode_detail::fpcrWrite(w); }
-constexpr ModeWord modeBits[] = {0, ModeWord{1} << 24};
-constexpr ModeWord modeIgnored = 0;
-#endif
-
 TEST_F(Lv2Plugin, FlushesDenormalsInTheBlockAndRestoresTheModeBits) {
-    ModeWord all = 0;
-    for (ModeWord bits : modeBits)
-        all |= bits;
-    ModeWord saved = readMode();
-    for (ModeWord bits : modeBits) {
+    FpControl saved = fpControlRead();
+    for (FpControl bits : fpEntryCases) {
         Lv2Instance lv2(module.descriptor, 48000, 256);
         std::copy(defaults.begin(), defaults.end(), lv2.controls);
         lv2.activate();
-        ModeWord entry = (saved & ~all & ~modeIgnored) | bits;
-        writeMode(entry);
+        FpControl entry = (saved & ~fpEntryBits & ~fpStatusBits) | bits;
+        fpControlWrite(entry);
         std::vector<float> out = lv2.run(std::vector<float>(256, 1e-40f).data(), 256);
-        ModeWord after = readMode();
-        writeMode(saved);
-        EXPECT_EQ(after & ~modeIgnored, entry) << std::hex << "entry " << entry;
+        FpControl after = fpControlRead();
+        fpControlWrite(saved);
+        EXPECT_EQ(after & ~fpStatusBits, entry) << std::hex << "entry " << entry;
         for (float v : out)
             ASSERT_EQ(v, 0.0f) << "entry " << std::hex << entry;
     }
