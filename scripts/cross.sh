@@ -123,5 +123,16 @@ gs_macos_release() {
     gs_build "macos-release-$arch" || return 1
   done
   gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.vst3" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.vst3" \
-    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3"
+    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3" || return 1
+  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.clap" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.clap" \
+    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.clap"
+}
+
+# gs_macos_check_clap BUNDLE: the CLAP plug-in's macOS bundle checked: one
+# export, clap_entry, and no moduleinfo.json.
+gs_macos_check_clap() {
+  local version
+  version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
+  bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" gs_example_fx_cab example.velmarix.gs_example_fx_cab.clap \
+    "$version" 11.0 - _clap_entry
 }

@@ -135,6 +135,14 @@ check_piece() {
     gs_macos_check "$bundle" "$info" >"$work/log" || fail "vst3-macos: $(grep FAIL "$work/log" | head -n 3)"
     echo "$1: universal executable, Info.plist and PkgInfo as built"
     ;;
+  clap-linux-aarch64)
+    check_clap "$1" CLAP/aarch64-linux "$GS_OUT/linux-arm64/tests/clap/clap_same_bits_test" "${GS_QEMU_ARM64[@]}"
+    ;;
+  clap-macos)
+    gs_macos_check_clap "$top/CLAP/macOS/$product.clap" >"$work/log" ||
+      fail "clap-macos: $(grep FAIL "$work/log" | head -n 3)"
+    echo "$1: universal executable, Info.plist and PkgInfo as built"
+    ;;
   *) fail "no check for the piece $1" ;;
   esac
 }

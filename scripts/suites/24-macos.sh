@@ -25,4 +25,10 @@ gs_macos_universal "$bundle" "$GS_OUT/macos-test-x86_64/gs_example_fx_cab.vst3" 
 gs_macos_check "$bundle" "$linux_moduleinfo" || exit 1
 gs_macos_expect "$linux_moduleinfo"
 bash "$GS_ROOT/tests/macos/planted_faults.sh" "$GS_OUT/macos-test/planted" "$bundle" \
-  "$GS_OUT/macos-test-x86_64" "$GS_OUT/macos-test-arm64" "${gs_macos_expected[@]}"
+  "$GS_OUT/macos-test-x86_64" "$GS_OUT/macos-test-arm64" "${gs_macos_expected[@]}" || exit 1
+
+# The CLAP bundle of the same trees, made universal and read the same way.
+clap=$GS_OUT/macos-test/gs_example_fx_cab.clap
+gs_macos_universal "$clap" "$GS_OUT/macos-test-x86_64/gs_example_fx_cab.clap" \
+  "$GS_OUT/macos-test-arm64/gs_example_fx_cab.clap" || exit 1
+gs_macos_check_clap "$clap"

@@ -27,7 +27,7 @@ fi
 
 if unzip -l "$GS_OUT"/dist/*.zip | grep -q /aarch64-linux/; then
   gs_configure_linux_arm64_test || exit 1
-  gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo >/dev/null || exit 1
+  gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 fi
 
 check() { bash "$GS_ROOT/scripts/dist-check.sh" "$1"; }
