@@ -57,6 +57,27 @@ function(gs_macos_module target bundle_dir exports)
   target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${exports}")
 endfunction()
 
+# gs_plugin_install_dir(VAR FOLDER LINUX_DIR): unless VAR is set already,
+# the per-user folder where hosts look for one format's plug-ins: FOLDER
+# under the common program files on Windows and under the user's
+# Plug-Ins on a Mac, LINUX_DIR elsewhere.  A cross build for Windows or
+# macOS has no such folder to go to: FOLDER under the install prefix.
+function(gs_plugin_install_dir var folder linux_dir)
+  if(DEFINED ${var})
+    return()
+  endif()
+  if(WIN32 AND NOT "$ENV{COMMONPROGRAMFILES}" STREQUAL "")
+    file(TO_CMAKE_PATH "$ENV{COMMONPROGRAMFILES}/${folder}" dir)
+  elseif(WIN32 OR (APPLE AND CMAKE_CROSSCOMPILING))
+    set(dir "${CMAKE_INSTALL_PREFIX}/${folder}")
+  elseif(APPLE)
+    set(dir "$ENV{HOME}/Library/Audio/Plug-Ins/${folder}")
+  else()
+    set(dir "${linux_dir}")
+  endif()
+  set(${var} "${dir}" PARENT_SCOPE)
+endfunction()
+
 set(GS_BUNDLE_NAME gs_example_fx_cab.vst3)
 set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
 # The CLAP module: a file on Linux and Windows, a bundle folder on macOS.
