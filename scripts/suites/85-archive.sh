@@ -67,8 +67,9 @@ a moduleinfo.json the factory does not give|the factory answers other than|sed '
 a preset that is not the build tree's|presets: Telephone.vstpreset is not the build tree's|replace Presets/Telephone.vstpreset "$GS_ROOT/LICENSE" && resum
 EOF
 
-# A skipped build is never silent: without the Windows tree the archive is
-# named partial, its README names the piece, and it still passes the check.
+# A skipped build is never silent: from the Linux x86-64 trees alone the
+# archive is named partial, its README names what is missing (the Windows
+# module among it), and it still passes the check.
 skip=$work/skipped-windows
 mkdir -p "$skip" && ln -s "$GS_OUT/release" "$skip/release" && ln -s "$GS_OUT/native" "$skip/native"
 GS_OUT=$skip "$GS_ROOT/scripts/dist.sh" >"$skip.log" 2>&1 || { cat "$skip.log"; fail "dist.sh without the Windows tree"; }

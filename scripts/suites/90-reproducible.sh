@@ -11,11 +11,21 @@ fail() { echo "FAIL: $*"; exit 1; }
 SOURCE_DATE_EPOCH=$(git -C "$GS_ROOT" log -1 --format=%ct) || fail "no commit to take the time from"
 export SOURCE_DATE_EPOCH
 
+# The toolchains are the machine's, as for any two builds on it: the copies
+# take this tree's Zig (installed here once if missing) and its compile
+# cache, rather than fetching and warming their own.
+source "$GS_ROOT/scripts/cross.sh"
+[ -n "$(gs_macos_missing)" ] || gs_zig_install || fail "installing Zig"
+
 # build DIR UMASK [tar options]: a copy of the tree as it stands (tracked
 # and new files alike, nothing ignored) built in DIR.
 build() {
   local dir=$1 mask=$2
   mkdir -p "$dir/home"
+  if [ -x "$GS_ZIG" ]; then
+    mkdir -p "$dir/out/zig" "$GS_ZIG_DIR/cache"
+    ln -s "$GS_ZIG_DIR/node_modules" "$GS_ZIG_DIR/cache" "$dir/out/zig/"
+  fi
   (cd "$GS_ROOT" && git ls-files -z -co --exclude-standard) | (cd "$GS_ROOT" && tar --null -T - -c) |
     tar -x -C "$dir" "${@:3}" || fail "copying the tree into $dir"
   (umask "$mask" && cd "$dir" && env -u GS_ROOT -u GS_OUT HOME="$dir/home" ./build.sh) >"$dir.log" 2>&1 ||
