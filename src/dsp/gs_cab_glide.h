@@ -61,9 +61,10 @@ inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float targ
 // (prev - x) * coef + x runs on unconditionally, which keeps the comparisons
 // off its chain; a lane stops where the plain step would, unmoved (it keeps
 // its value) or snapped (it takes its target), and holds that value from
-// then on, as the plain steps do within a block.  out[j] holds the values
-// after sample j; `moved` counts the samples that moved each lane.
-inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, gs_f32x4* out,
+// then on, as the plain steps do within a block.  out[k][j] holds lane k's
+// value after sample j, up to the padded length; `moved` counts the samples
+// that moved each lane.
+inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, float* const out[4],
                     std::size_t count, gs_i32x4* moved) {
     gs_f32x4 band = target * snap_thresh_sq;
     band = band * target;
@@ -83,10 +84,15 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
         held = gs_select4(still, g, held);
         held = gs_select4(snapped, target, held);
         live = live & ~(still | snapped);
-        out[j] = gs_select4(live, y, held);
+        gs_f32x4 v = gs_select4(live, y, held);
+        for (int k = 0; k < gs_lanes; k++)
+            out[k][j] = v[k];
         g = y;
     }
     *value = gs_select4(live, g, held);
+    for (std::size_t j = count; j < padded(count); j++)
+        for (int k = 0; k < gs_lanes; k++)
+            out[k][j] = (*value)[k];
     *moved = n;
 }
 
@@ -103,8 +109,11 @@ inline void carry(float* values, std::size_t moved, std::size_t count, float bef
 // record ends as the plain updates leave it and `t` holds the values before
 // each step.
 inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t np, std::size_t count) {
+    // Q rarely moves (never in the cabinet): then damping stays as it is
+    // and its arrays are left out.
     alignas(16) float q[segment], damping[segment];
-    std::size_t nq = smooth<false>(&c->smoother, &c->q_smoothed, c->q, q, count);
+    bool q_moves = c->q != c->q_smoothed;
+    std::size_t nq = q_moves ? smooth<false>(&c->smoother, &c->q_smoothed, c->q, q, count) : 0;
     std::size_t ncp = nc > np ? nc : np;
     std::size_t nany = ncp > nq ? ncp : nq;
 
@@ -134,12 +143,14 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
         gs_store4(t->integ_gain + j, gs_select4(lanes_below(j, np), with_tangent, cutoff_only));
     }
     carry(t->integ_gain, ncp, count, c->integ_gain);
-    for (std::size_t j = 0; j < nq; j += gs_lanes)
-        gs_store4(damping + j, gs_recipf4(gs_load4(q + j)));
-    carry(damping, nq, count, c->damping);
+    if (q_moves) {
+        for (std::size_t j = 0; j < nq; j += gs_lanes)
+            gs_store4(damping + j, gs_recipf4(gs_load4(q + j)));
+        carry(damping, nq, count, c->damping);
+    }
     for (std::size_t j = 0; j < nany; j += gs_lanes) {
         gs_f32x4 ig = gs_load4(t->integ_gain + j);
-        gs_f32x4 fs = gs_load4(damping + j) + ig;
+        gs_f32x4 fs = (q_moves ? gs_load4(damping + j) : gs_splat4(c->damping)) + ig;
         gs_f32x4 loop = fs * ig;
         loop = loop + 1.0f;
         gs_store4(t->feedback_sum + j, fs);
@@ -150,7 +161,7 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
     if (count == 0) return;
     c->gain_per_hz = t->gain_per_hz[count - 1];
     c->integ_gain = t->integ_gain[count - 1];
-    c->damping = damping[count - 1];
+    if (q_moves) c->damping = damping[count - 1];
     c->feedback_sum = t->feedback_sum[count - 1];
     c->hp_norm = t->hp_norm[count - 1];
 }
@@ -160,7 +171,7 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
 // and 3 the low filter's.
 [[gnu::flatten]] inline void track(gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
                                    std::size_t count) {
-    gs_f32x4 out[segment];
+    float* const out[4] = {th->cutoff_smoothed, th->prewarp_smoothed, tl->cutoff_smoothed, tl->prewarp_smoothed};
     gs_f32x4 value{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
     gs_f32x4 target{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
     gs_f32x4 coef{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
@@ -168,13 +179,6 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
                  low->smoother.snap_thresh_sq};
     gs_i32x4 moved;
     smooth4(&value, target, coef, ssq, out, count, &moved);
-    for (std::size_t j = 0; j < padded(count); j++) {
-        gs_f32x4 v = j < count ? out[j] : value;
-        th->cutoff_smoothed[j] = v[0];
-        th->prewarp_smoothed[j] = v[1];
-        tl->cutoff_smoothed[j] = v[2];
-        tl->prewarp_smoothed[j] = v[3];
-    }
     high->cutoff_smoothed = value[0];
     high->prewarp_smoothed = value[1];
     low->cutoff_smoothed = value[2];

@@ -160,6 +160,70 @@ TEST_P(FlushToZero, SettledStretchThenAChangeGivesThePlainBits) {
     }
 }
 
+// The cabinet's records driven past its setters, to every branch of the
+// filters' update: a Q glide, a fixed prewarp point, and settings that make
+// a pair's records differ (the plain loop then runs).
+TEST_P(FlushToZero, FiltersDrivenDirectlyGiveThePlainBits) {
+    using Change = void (*)(gs_cab_coeffs*);
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"Q of both pairs",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f :
+                  {&c->lowpass_coeffs, &c->bump_high_coeffs, &c->highpass_coeffs, &c->bump_low_coeffs})
+                 gs_svf_set_q(f, 0.7f);
+         }},
+        {"Q and cutoff of one pair",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f : {&c->highpass_coeffs, &c->bump_low_coeffs}) {
+                 gs_svf_set_q(f, 0.3f);
+                 gs_svf_set_cutoff(f, 180.0f);
+             }
+         }},
+        {"fixed prewarp point, cutoff moving",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f : {&c->lowpass_coeffs, &c->bump_high_coeffs}) {
+                 gs_svf_set_prewarp_at_cutoff(f, false);
+                 gs_svf_set_cutoff(f, 7000.0f);
+             }
+         }},
+        {"prewarp frequency moving alone",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f : {&c->highpass_coeffs, &c->bump_low_coeffs}) {
+                 gs_svf_set_prewarp_at_cutoff(f, false);
+                 gs_svf_set_prewarp_freq(f, 300.0f);
+             }
+         }},
+        {"one filter of a pair", [](gs_cab_coeffs* c) { gs_svf_set_cutoff(&c->bump_low_coeffs, 150.0f); }},
+        {"Q of one filter", [](gs_cab_coeffs* c) { gs_svf_set_q(&c->bump_high_coeffs, 0.9f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs_cab_coeffs fast, plain;
+        gs_cab_state fastState, plainState;
+        gs_cab_init(&plain);
+        gs_cab_set_sample_rate(&plain, 48000.0f);
+        gs_cab_reset_coeffs(&plain);
+        gs_cab_reset_state(&plain, &plainState);
+        c.change(&plain);
+        fast = plain;
+        fastState = plainState;
+        Lcg r{5};
+        for (std::size_t n : {1, 7, 64, 100, 513, 2000, 4096}) {
+            std::vector<float> x(n), yf(n), yp(n);
+            for (float& v : x)
+                v = static_cast<float>(static_cast<std::int32_t>(r.next() >> 8) - 0x800000) * 0x1p-24f;
+            gs_cab_process(&plain, &plainState, x.data(), yp.data(), n);
+            gs_cab_process_fast(&fast, &fastState, x.data(), yf.data(), n);
+            for (std::size_t i = 0; i < n; i++)
+                ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
+            ASSERT_TRUE(sameBytes(fast, plain) && sameBytes(fastState, plainState)) << "records after " << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fast, FlushToZero, testing::Bool(), flushToZeroName);
 
 } // namespace
