@@ -85,8 +85,10 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
         held = gs_select4(snapped, target, held);
         live = live & ~(still | snapped);
         gs_f32x4 v = gs_select4(live, y, held);
-        for (int k = 0; k < gs_lanes; k++)
-            out[k][j] = v[k];
+        out[0][j] = v[0];
+        out[1][j] = v[1];
+        out[2][j] = v[2];
+        out[3][j] = v[3];
         g = y;
     }
     *value = gs_select4(live, g, held);
