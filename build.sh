@@ -36,7 +36,8 @@ else
   # factory answers the same.
   gs_configure linux-arm64-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF -DGS_TOOLS=OFF -DGS_BENCH=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN" \
-    -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
+    -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" \
+    -DGS_LV2_TTL_DIR="$GS_OUT/release/gs_example_fx_cab.lv2"
   gs_build linux-arm64-release
   echo "Linux arm64 bundle: $GS_OUT/linux-arm64-release/gs_example_fx_cab.vst3"
 fi

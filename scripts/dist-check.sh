@@ -131,6 +131,9 @@ check_piece() {
     check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo" "$tree/tests/processor/processor_blackbox_test" \
       "${GS_QEMU_ARM64[@]}"
     ;;
+  lv2-linux-aarch64)
+    check_lv2 "$1" LV2/aarch64-linux "$GS_OUT/linux-arm64/tests/lv2/gs_lv2_blackbox_test" "${GS_QEMU_ARM64[@]}"
+    ;;
   vst3-macos)
     gs_macos_check "$bundle" "$info" >"$work/log" || fail "vst3-macos: $(grep FAIL "$work/log" | head -n 3)"
     echo "$1: universal executable, Info.plist and PkgInfo as built"

@@ -27,7 +27,8 @@ fi
 
 if unzip -l "$GS_OUT"/dist/*.zip | grep -q /aarch64-linux/; then
   gs_configure_linux_arm64_test || exit 1
-  gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
+  gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo clap_same_bits_test gs_lv2_blackbox_test \
+    >/dev/null || exit 1
 fi
 
 check() { bash "$GS_ROOT/scripts/dist-check.sh" "$1"; }
@@ -55,7 +56,8 @@ a wrong checksum|wrong checksum|sed -i 's/^[0-9a-f]*/000000000000000000000000000
 a changed byte in the archive|wrong checksum|printf x >>"$zip"
 no Linux module|vst3-linux-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-linux/*' && resum
 no Windows module|vst3-windows-x86_64: the archive lacks|zip -q -d "$zip" '*/x86_64-win/*' && resum
-no Linux arm64 module|vst3-linux-aarch64: the archive lacks|zip -q -d "$zip" '*/aarch64-linux/*' && resum
+no Linux arm64 module|vst3-linux-aarch64: the archive lacks|zip -q -d "$zip" '*/Contents/aarch64-linux/*' && resum
+an x86-64 module as the arm64 LV2 one|lv2-linux-aarch64: the LV2 module does not render|replace LV2/aarch64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.so "$GS_OUT/release/gs_example_fx_cab.lv2/gs_example_fx_cab.so" && resum
 no macOS Info.plist|vst3-macos: the archive lacks|zip -q -d "$zip" '*/Contents/Info.plist' && resum
 a macOS module without its arm64 slice|vst3-macos: FAIL: slices differ|lipo=${GS_LIPO:-llvm-lipo-14} && unzip -q "$zip" '*/MacOS/*' -d stage && $lipo stage/*/*/Contents/MacOS/gs_example_fx_cab -extract x86_64 -output thin && replace gs_example_fx_cab.vst3/Contents/MacOS/gs_example_fx_cab thin && resum
 no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
