@@ -95,7 +95,7 @@ for platform in "${platforms[@]}"; do
     { print }' "$dist_dir/INSTALL-$platform.txt" >"$top/INSTALL-$platform.txt"
 done
 {
-  echo "Grindstave cab simulator example $version, a VST 3 cabinet simulator by Velmarix."
+  echo "Grindstave cab simulator example $version, a cabinet simulator plug-in by Velmarix."
   echo
   echo "Install notes: $(cd "$top" && ls INSTALL-*.txt | paste -sd " ")"
   echo "License: LICENSE (MIT).  Changes: CHANGELOG.md."
