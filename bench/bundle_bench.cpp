@@ -62,13 +62,7 @@ struct BundleProcessor {
         audio->lpVtbl->setProcessing(audio, 1); // as a host calls it; "not implemented" is a fine answer
     }
     ~BundleProcessor() {
-        if (audio) {
-            audio->lpVtbl->setProcessing(audio, 0);
-            component->lpVtbl->setActive(component, 0);
-            component->lpVtbl->terminate(component);
-            audio->lpVtbl->release(audio);
-        }
-        if (component) component->lpVtbl->release(component);
+        closeProcessor(component, audio);
     }
     BundleProcessor(const BundleProcessor&) = delete;
     BundleProcessor& operator=(const BundleProcessor&) = delete;

@@ -35,13 +35,7 @@ struct RunningProcessor {
     }
 
     ~RunningProcessor() {
-        if (audio) {
-            audio->lpVtbl->setProcessing(audio, 0);
-            component->lpVtbl->setActive(component, 0);
-            component->lpVtbl->terminate(component);
-            audio->lpVtbl->release(audio);
-        }
-        if (component) component->lpVtbl->release(component);
+        closeProcessor(component, audio);
     }
 
     tresult process(IParameterChanges* changes) {

@@ -66,12 +66,7 @@ struct Vst3Processor {
     Vst3Processor& operator=(const Vst3Processor&) = delete;
 
     ~Vst3Processor() {
-        if (component) {
-            component->lpVtbl->setActive(component, 0);
-            component->lpVtbl->terminate(component);
-            audio->lpVtbl->release(audio);
-            component->lpVtbl->release(component);
-        }
+        closeProcessor(component, audio);
         unloadBundle(&module);
     }
 

@@ -73,10 +73,7 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
             start = stop;
         }
     }
-    component->lpVtbl->setActive(component, 0);
-    component->lpVtbl->terminate(component);
-    processor->lpVtbl->release(processor);
-    component->lpVtbl->release(component);
+    closeProcessor(component, processor);
     unloadBundle(&module);
     return out;
 }

@@ -171,6 +171,18 @@ IComponent* createProcessor(IPluginFactory3* factory) {
     return static_cast<IComponent*>(obj);
 }
 
+void closeProcessor(IComponent* component, IAudioProcessor* audio) {
+    if (audio) {
+        audio->lpVtbl->setProcessing(audio, 0);
+        if (component) {
+            component->lpVtbl->setActive(component, 0);
+            component->lpVtbl->terminate(component);
+        }
+        audio->lpVtbl->release(audio);
+    }
+    if (component) component->lpVtbl->release(component);
+}
+
 IEditController* createController(IPluginFactory3* factory) {
     void* obj = nullptr;
     if (createByCategory(factory, controllerCategory, Steinberg_Vst_IEditController_iid, &obj) != kResultOk)

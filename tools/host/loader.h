@@ -63,5 +63,9 @@ IComponent* createProcessor(IPluginFactory3* factory);
 // A new edit controller through its IEditController interface, or null.
 IEditController* createController(IPluginFactory3* factory);
 
+// Ends a processor as a host does: processing off, deactivated, terminated,
+// and both interface references given back.  Either pointer may be null.
+void closeProcessor(IComponent* component, IAudioProcessor* audio);
+
 inline constexpr const char* processorCategory = "Audio Module Class";
 inline constexpr const char* controllerCategory = "Component Controller Class";
