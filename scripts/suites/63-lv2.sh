@@ -1,5 +1,5 @@
 # The LV2 plug-in as the LV2 world's own tools and Ardour see it:
-#  1. lv2_validate (sord_validate against the installed LV2 specifications)
+#  1. lv2_validate (sord_validate against the installed LV2 vocabularies)
 #     accepts the bundle's two .ttl files;
 #  2. lv2ls finds it through LV2_PATH alone; lv2info lists its name, class,
 #     author, features and the three controls with their symbols, names,
@@ -33,7 +33,7 @@ echo "--- lv2ls, lv2info"
 found=$(LV2_PATH=$work/lv2 lv2ls 2>/dev/null)
 [ "$found" = "$uri" ] || fail "lv2ls through LV2_PATH found '$found'"
 echo "lv2ls: $found"
-# With the installed specifications beside it, so that the class has its name.
+# With the installed LV2 vocabularies beside it, so that the class has its name.
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 lv2info "$uri" >"$work/info.txt" 2>/dev/null || fail "lv2info does not know $uri"
 for want in "Name:              Grindstave cab simulator example" "Class:             Filter Plugin" \

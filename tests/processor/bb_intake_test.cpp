@@ -13,7 +13,7 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-struct QueueSpec {
+struct QueuePoints {
     ParamID id;
     std::vector<HostParamPoint> points;
     int32 failGetPointAt = -1;
@@ -26,7 +26,7 @@ struct Applied {
 
 struct IntakeCase {
     const char* what;
-    std::vector<QueueSpec> queues;
+    std::vector<QueuePoints> queues;
     std::vector<Applied> before, after; // what the DSP must be given on each side of the block
     std::vector<float> saved;           // the state after the block
 };
@@ -81,7 +81,7 @@ TEST_P(Intake, ReachesTheSoundAtTheBlockBoundaries) {
     const IntakeCase& c = GetParam();
     HostParamChanges changes;
     changes.addNull();
-    for (const QueueSpec& q : c.queues)
+    for (const QueuePoints& q : c.queues)
         changes.add(q.id, q.points).failGetPointAt = q.failGetPointAt;
     changes.add(idCutoffHigh, {});
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int maxBlockSize = 65536;
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;   // the long name, without "--"
     char letter;        // the short form, or 0
     const char* value;  // what the value is called in the help; null for an option without one
@@ -34,7 +34,7 @@ void percentValue(Options* o, int row, const char* name, const std::string& text
 
 void printUsage();
 
-const OptionSpec optionTable[] = {
+const OptionRow optionTable[] = {
     {"output", 'o', "FILE",
      ".wav or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
      [](Options* o, const std::string& v) {
@@ -102,30 +102,30 @@ void printUsage() {
                "a built-in demo riff.  The settings hold from the first sample; each automation\n"
                "point is heard from its own sample on.\n",
                stdout);
-    for (const OptionSpec& spec : optionTable) {
-        std::string left = spec.letter ? std::string("-") + spec.letter + ", --" : "--";
-        left += spec.name;
-        if (spec.value) left += std::string(" ") + spec.value;
+    for (const OptionRow& row : optionTable) {
+        std::string left = row.letter ? std::string("-") + row.letter + ", --" : "--";
+        left += row.name;
+        if (row.value) left += std::string(" ") + row.value;
         std::string help;
-        for (const char* c = spec.help; *c; ++c)
+        for (const char* c = row.help; *c; ++c)
             help += *c == '\n' ? "\n" + std::string(27, ' ') : std::string(1, *c);
         std::printf("  %-24s %s\n", left.c_str(), help.c_str());
     }
     std::fputs("  --                       what follows is the input, even if it starts with -\n", stdout);
 }
 
-const OptionSpec* findOption(const std::string& arg, std::string* inlineValue, bool* hasInline) {
+const OptionRow* findOption(const std::string& arg, std::string* inlineValue, bool* hasInline) {
     std::string name;
     if (arg.rfind("--", 0) == 0) {
         std::size_t eq = arg.find('=');
         name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
         *hasInline = eq != std::string::npos;
         if (*hasInline) *inlineValue = arg.substr(eq + 1);
-        for (const OptionSpec& spec : optionTable)
-            if (name == spec.name) return &spec;
+        for (const OptionRow& row : optionTable)
+            if (name == row.name) return &row;
     } else if (arg.size() == 2) {
-        for (const OptionSpec& spec : optionTable)
-            if (spec.letter && arg[1] == spec.letter) return &spec;
+        for (const OptionRow& row : optionTable)
+            if (row.letter && arg[1] == row.letter) return &row;
     }
     return nullptr;
 }
@@ -162,15 +162,15 @@ Options parseOptions(int argc, char** argv) {
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             std::string value;
             bool hasInline = false;
-            const OptionSpec* spec = findOption(arg, &value, &hasInline);
-            if (!spec) die("unknown option " + arg + " (see --help)", 2);
-            std::string shown = std::string("--") + spec->name;
-            if (!spec->value && hasInline) die(shown + " takes no value", 2);
-            if (spec->value && !hasInline) {
+            const OptionRow* row = findOption(arg, &value, &hasInline);
+            if (!row) die("unknown option " + arg + " (see --help)", 2);
+            std::string shown = std::string("--") + row->name;
+            if (!row->value && hasInline) die(shown + " takes no value", 2);
+            if (row->value && !hasInline) {
                 if (i + 1 >= argc) die(arg + " wants a value", 2);
                 value = argv[++i];
             }
-            spec->apply(&o, value);
+            row->apply(&o, value);
             continue;
         }
         if (!optionsEnded && arg == "-") die("reading standard input is not supported; name an input file", 2);
