@@ -1,7 +1,6 @@
 // The plug-in object: creation, the lifecycle with a safe answer to every
 // call out of order, the audio callback, and the two small extensions
 // (ports, latency).
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,12 +44,11 @@ void clapPluginDestroy(const clap_plugin_t* plugin) {
     std::free(p);
 }
 
-// A rate that the filters cannot work at is refused: not a number, not above
-// 0, or beyond single precision.
+// A rate that the filters cannot work at is refused.
 bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, uint32) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (!p->initialised || p->active) return false;
-    if (!(sampleRate > 0.0 && sampleRate <= FLT_MAX)) return false;
+    if (!pluginDspRateWorks(sampleRate)) return false;
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
     p->active = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,13 @@ struct pluginDsp {
 };
 
 inline void pluginDspInit(pluginDsp* dsp) { gs_cab_init(&dsp->cabCoeffs); }
+
+// Whether the filters can work at `rate`: a positive number that single
+// precision holds above zero.  Any other (0, negative, NaN, infinite, beyond
+// the largest float, or so small that it rounds to 0) makes every sample NaN.
+inline bool pluginDspRateWorks(double rate) {
+    return rate > 0.0 && rate <= FLT_MAX && static_cast<float>(rate) > 0.0f;
+}
 
 inline void pluginDspSetSampleRate(pluginDsp* dsp, float sampleRate) {
     gs_cab_set_sample_rate(&dsp->cabCoeffs, sampleRate);

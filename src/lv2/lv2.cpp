@@ -8,7 +8,6 @@
 // them, so that a session opens on its saved values instead of gliding in.
 #include <lv2/core/lv2.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -46,12 +45,8 @@ void takeControls(lv2Plugin* p) {
     }
 }
 
-// The rates the VST 3 processor's set-up takes: positive, and above zero
-// and finite in single precision; any other would make every sample NaN.
-bool rateWorks(double rate) { return rate > 0.0 && rate <= FLT_MAX && static_cast<float>(rate) > 0.0f; }
-
 LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
-    if (!rateWorks(sampleRate)) return nullptr;
+    if (!pluginDspRateWorks(sampleRate)) return nullptr;
     auto* p = static_cast<lv2Plugin*>(std::calloc(1, sizeof(lv2Plugin)));
     if (!p) return nullptr;
     p->sampleRate = static_cast<float>(sampleRate);

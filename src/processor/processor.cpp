@@ -1,6 +1,5 @@
 // The processor record, its FUnknown entries and static tables, its
 // lifecycle and its fixed bus layout (one mono 32-bit input, one mono output).
-#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,12 +126,10 @@ tresult pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSampleSize) {
 
 uint32 pluginGetLatencySamples(IAudioProcessor*) { return 0; }
 
-// A rate must be a positive number that single precision holds above zero;
-// any other (0, negative, NaN, infinite, beyond the largest float, or so
-// small it rounds to 0) would make every sample NaN, so the set-up stays.
+// A rate the filters cannot work at is refused, and the set-up stays.
 tresult pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup) {
     double rate = setup->sampleRate;
-    if (!(rate > 0.0 && rate <= FLT_MAX) || !(static_cast<float>(rate) > 0.0f)) return kInvalidArgument;
+    if (!pluginDspRateWorks(rate)) return kInvalidArgument;
     pluginFromAudioProcessor(self)->sampleRate = static_cast<float>(rate);
     return kResultOk;
 }

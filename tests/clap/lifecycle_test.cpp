@@ -48,7 +48,8 @@ TEST_F(ClapLifecycle, RatesTheFiltersCannotWorkAtAreRefused) {
     ASSERT_TRUE(plugin->init(plugin));
     const double bad[] = {0.0, -0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                          static_cast<double>(FLT_MAX) * 2.0, 1e300};
+                          static_cast<double>(FLT_MAX) * 2.0, 1e300, 1e-50,
+                          std::numeric_limits<double>::denorm_min()};
     for (double rate : bad) EXPECT_FALSE(plugin->activate(plugin, rate, 1, 512)) << rate;
     // Nothing of a refused rate stays: the render is a fresh plug-in's.
     ASSERT_TRUE(plugin->activate(plugin, 44100.0, 1, 512));
