@@ -124,6 +124,17 @@ bool pluginRunFindControls(const PluginRun& run, int rows[3], std::string* error
     return true;
 }
 
+bool pluginRunOpenControls(PluginRun* run, const std::string& bundle, double sampleRate, int32 maxBlock, int rows[3],
+                           std::string* error) {
+    if (!pluginRunOpen(run, bundle.c_str(), sampleRate, maxBlock, error)) {
+        *error = bundle + ": " + *error;
+        return false;
+    }
+    if (pluginRunFindControls(*run, rows, error)) return true;
+    pluginRunClose(run);
+    return false;
+}
+
 void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain) {
     ParamID id = run->parameters[static_cast<std::size_t>(index)].id;
     ParamValue normalized = run->controller->lpVtbl->plainParamToNormalized(run->controller, id, plain);

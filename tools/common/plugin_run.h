@@ -52,6 +52,12 @@ int pluginRunFindParameter(const PluginRun& run, const std::string& title);
 // "Tone", in that order; false with a one-line reason if one is missing.
 bool pluginRunFindControls(const PluginRun& run, int rows[3], std::string* error);
 
+// pluginRunOpen of `bundle`, then pluginRunFindControls; on failure the run
+// is closed again and `error` says why (naming the bundle if it would not
+// open).
+bool pluginRunOpenControls(PluginRun* run, const std::string& bundle, double sampleRate, int32 maxBlock, int rows[3],
+                           std::string* error);
+
 // Queues a plain value (percent) for parameter `index` at `offset` of the
 // next block, normalized by the plug-in's own controller.
 void pluginRunQueue(PluginRun* run, int index, int32 offset, double plain);

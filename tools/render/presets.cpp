@@ -13,13 +13,7 @@ namespace {
 
 // The plug-in at a rate it takes, with the rows of the three parameters.
 bool open(PluginRun* run, const std::string& bundle, int rows[3], std::string* error) {
-    if (!pluginRunOpen(run, bundle.c_str(), 48000, 512, error)) {
-        *error = bundle + ": " + *error;
-        return false;
-    }
-    if (pluginRunFindControls(*run, rows, error)) return true;
-    pluginRunClose(run);
-    return false;
+    return pluginRunOpenControls(run, bundle, 48000, 512, rows, error);
 }
 
 bool writePresetFile(const std::string& path, const std::string& bytes, std::string* error) {

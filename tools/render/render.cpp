@@ -63,10 +63,10 @@ bool allWithin(const std::vector<Event>& events, std::int64_t length, int sample
     return true;
 }
 
-bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sampleRate, std::vector<Event>* events,
-                   std::string* error) {
-    int rows[3];
-    if (!pluginRunFindControls(run, rows, error)) return false;
+// The starting values at the rows of the three parameters, then the
+// automation points.
+bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings& settings, int sampleRate,
+                   std::vector<Event>* events, std::string* error) {
     double initial[3] = {settings.cutoffLow, settings.cutoffHigh, settings.tone};
     for (int i = 0; i < 3; ++i) events->push_back({0, rows[i], initial[i], 0.0});
     for (const AutomationPoint& point : settings.automation) {
@@ -90,12 +90,10 @@ bool collectEvents(const PluginRun& run, const RenderSettings& settings, int sam
 bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t length, const SampleReader& read,
                   const SampleWriter& write, std::string* error) {
     PluginRun run;
-    if (!pluginRunOpen(&run, settings.bundle.c_str(), sampleRate, settings.blockSize, error)) {
-        *error = settings.bundle + ": " + *error;
-        return false;
-    }
+    int rows[3];
+    if (!pluginRunOpenControls(&run, settings.bundle, sampleRate, settings.blockSize, rows, error)) return false;
     std::vector<Event> events;
-    if (!collectEvents(run, settings, sampleRate, &events, error) ||
+    if (!collectEvents(run, rows, settings, sampleRate, &events, error) ||
         (length >= 0 && !allWithin(events, length, sampleRate, error))) {
         pluginRunClose(&run);
         return false;

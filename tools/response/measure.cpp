@@ -9,15 +9,8 @@ bool measureImpulse(const std::string& bundle, double sampleRate, int length, co
                     std::vector<float>* impulse, std::string* error) {
     constexpr int block = 4096;
     PluginRun run;
-    if (!pluginRunOpen(&run, bundle.c_str(), sampleRate, block, error)) {
-        *error = bundle + ": " + *error;
-        return false;
-    }
     int rows[3];
-    if (!pluginRunFindControls(run, rows, error)) {
-        pluginRunClose(&run);
-        return false;
-    }
+    if (!pluginRunOpenControls(&run, bundle, sampleRate, block, rows, error)) return false;
     double percent[3] = {setting.cutoffLow, setting.cutoffHigh, setting.tone};
     for (int i = 0; i < 3; ++i) pluginRunQueue(&run, rows[i], 0, percent[i]);
     pluginRunSettle(&run);  // the plug-in starts from the values instead of gliding towards them
