@@ -21,7 +21,7 @@ if [ -d "$GS_OUT/release/gs_example_fx_cab.lv2" ]; then echo "LV2 bundle: $HOME/
 
 if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake"
+    -DCMAKE_TOOLCHAIN_FILE="$GS_WINDOWS_TOOLCHAIN"
   gs_build windows
   echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
   echo "Windows CLAP module: $GS_OUT/windows/gs_example_fx_cab.clap"

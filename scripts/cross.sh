@@ -1,8 +1,15 @@
-# Helpers for the cross builds (Linux arm64 under qemu, macOS with Zig),
-# shared by build.sh and the suites; sourced after lib.sh.
+# Helpers for the cross builds (Windows under wine, Linux arm64 under qemu,
+# macOS with Zig), shared by build.sh and the suites; sourced after lib.sh.
 
+GS_WINDOWS_TOOLCHAIN=$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake
 GS_ARM64_TOOLCHAIN=$GS_ROOT/cmake/toolchain-aarch64-linux-gnu.cmake
 GS_QEMU_ARM64=(qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+
+# gs_configure_windows_test: the Windows test tree (out/windows-test) that
+# the Windows suite builds and runs under wine.
+gs_configure_windows_test() {
+  gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$GS_WINDOWS_TOOLCHAIN"
+}
 
 # gs_configure_linux_arm64_test: the arm64 test tree (out/linux-arm64) that
 # the arm64 suite builds and runs under qemu.
@@ -81,13 +88,16 @@ gs_macos_build() {
   done
 }
 
+# gs_project_version: the version project() gives in CMakeLists.txt.
+gs_project_version() {
+  sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt"
+}
+
 # gs_macos_expect MODULEINFO: sets gs_macos_expected to what
 # tests/macos/check_bundle.sh takes after the bundle for this plug-in, its
 # moduleinfo.json to be MODULEINFO.
 gs_macos_expect() {
-  local version
-  version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
-  gs_macos_expected=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$version" 11.0 "$1"
+  gs_macos_expected=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$(gs_project_version)" 11.0 "$1"
     _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
 }
 
@@ -131,8 +141,6 @@ gs_macos_release() {
 # gs_macos_check_clap BUNDLE: the CLAP plug-in's macOS bundle checked: one
 # export, clap_entry, and no moduleinfo.json.
 gs_macos_check_clap() {
-  local version
-  version=$(sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt")
   bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" gs_example_fx_cab example.velmarix.gs_example_fx_cab.clap \
-    "$version" 11.0 - _clap_entry
+    "$(gs_project_version)" 11.0 - _clap_entry
 }

@@ -2,12 +2,12 @@
 # bundle's DLL through the same black-box tests as on Linux, the Windows
 # entry code, and the export and import checks.
 source "$(dirname "$0")/../lib.sh"
+source "$GS_ROOT/scripts/cross.sh"
 gs_need_packages g++-mingw-w64-x86-64-win32 wine64
 
 gs_wine_session
 
-gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
+gs_configure_windows_test || exit 1
 gs_build windows-test || exit 1
 # A test that fails is run once more and counts only if it fails again:
 # under a full parallel load a test program under wine has, rarely, failed

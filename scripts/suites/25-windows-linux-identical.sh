@@ -12,8 +12,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 gs_render_automated native "$GS_OUT/render-linux.f32" || exit 1
-gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
+gs_configure_windows_test || exit 1
 gs_render_automated windows-test "$GS_OUT/render-windows.f32" /usr/lib/wine/wine64 || exit 1
 gs_same_render Windows "$GS_OUT/render-linux.f32" "$GS_OUT/render-windows.f32" || exit 1
 

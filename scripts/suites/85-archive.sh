@@ -20,8 +20,7 @@ gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_fact
 windows=
 unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
 if [ -n "$windows" ]; then
-  gs_configure windows-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/toolchain-mingw-w64-x86_64.cmake" || exit 1
+  gs_configure_windows_test || exit 1
   gs_build windows-test --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 fi
 
