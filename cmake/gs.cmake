@@ -57,6 +57,19 @@ function(gs_macos_module target bundle_dir exports)
   target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${exports}")
 endfunction()
 
+# gs_elf_module(target MAP_FILE): a module target for Linux, exporting only
+# what the version script MAP_FILE lists and needing only the libraries it
+# calls.  Sanitizer runtimes come as shared libraries and resolve symbols at
+# load time; only the plain build links the C++ runtime in and promises libc
+# and libm alone.
+function(gs_elf_module target map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed)
+  if(GS_SANITIZE STREQUAL "")
+    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # gs_plugin_install_dir(VAR FOLDER LINUX_DIR): unless VAR is set already,
 # the per-user folder where hosts look for one format's plug-ins: FOLDER
 # under the common program files on Windows and under the user's
