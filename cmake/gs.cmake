@@ -57,6 +57,16 @@ function(gs_macos_module target bundle_dir exports)
   target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${exports}")
 endfunction()
 
+# gs_windows_module(target DEF_FILE SUFFIX OUTPUT_DIR): a module target as
+# a Windows DLL named with SUFFIX in OUTPUT_DIR, its exports and their
+# directory's name given by the .def file DEF_FILE; the C and C++ runtimes
+# are linked in so that only the system's DLLs are imported.
+function(gs_windows_module target def suffix output_dir)
+  target_sources(${target} PRIVATE ${def})
+  set_target_properties(${target} PROPERTIES SUFFIX ${suffix} LIBRARY_OUTPUT_DIRECTORY ${output_dir})
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
+
 # gs_elf_module(target MAP_FILE): a module target for Linux, exporting only
 # what the version script MAP_FILE lists and needing only the libraries it
 # calls.  Sanitizer runtimes come as shared libraries and resolve symbols at
