@@ -208,4 +208,17 @@ TEST(PlugInNotInstalled, SaysWhereItLookedAndWhatToDo) {
     EXPECT_EQ(work.entries(), (std::vector<std::string>{".vst3", "in.wav"}));
 }
 
+// Any host of the loader hears the same where a module is missing.
+TEST(PlugInNotInstalled, TheLoaderNamesTheMissingModule) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("empty.vst3").c_str(), 0755), 0);
+    for (std::string bundle : {dir.file("none.vst3"), dir.file("empty.vst3")}) {
+        LoadedModule module;
+        std::string error;
+        EXPECT_FALSE(loadBundle(bundle.c_str(), &module, &error));
+        EXPECT_EQ(error, "no plug-in module at " + bundleModulePath(bundle.c_str()) +
+                             " (the bundle is not built or not installed there)");
+    }
+}
+
 }  // namespace
