@@ -221,6 +221,19 @@ TEST(ResponseOptions, TakeTheirValueAfterEqualsToo) {
     EXPECT_NE(r.stdoutText.find(".png or .svg"), std::string::npos) << r.stdoutText;
 }
 
+// The rate is read by the same number rule as every other number.
+TEST(ResponseOptions, RefuseARateThatIsNotADecimalNumber) {
+    for (const char* rate : {"0x5DC0", " 48000", "48000 ", "4.8e4x", "inf"}) {
+        SCOPED_TRACE(rate);
+        ScratchDir dir;
+        ProgramResult r = runResponse(dir, {"--rate", rate, "-o", "out.png"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.stderrText, "gs_response: --rate wants a sample rate from 22050 to 384000 Hz, not \"" +
+                                    std::string(rate) + "\"\n");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+    }
+}
+
 TEST(ResponseFormat, AnSvgNameGetsAnSvgPicture) {
     if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed";
     ScratchDir dir;
