@@ -168,7 +168,8 @@ std::string dropRepeatedPoints(std::vector<AutomationPoint>* points, int sampleR
 
 std::string dropPointsPast(std::vector<AutomationPoint>* points, int sampleRate, std::int64_t length) {
     std::vector<AutomationPoint> kept, dropped;
-    for (const AutomationPoint& p : *points) (sampleOfTime(p.seconds, sampleRate) < length ? kept : dropped).push_back(p);
+    for (const AutomationPoint& p : *points)
+        (sampleOfTime(p.seconds, sampleRate) < length ? kept : dropped).push_back(p);
     *points = kept;
     if (dropped.empty()) return "";
     char end[64];

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     if (!o.renderAudio && !o.render.automation.empty())
         die("a preset holds start values only; --save-preset alone takes no automation", 2);
     requireBundle(o.render.bundle);
-    // Every argument is checked before anything is written, and nothing is
-    // written before the render has succeeded.
+    // Every argument is checked before anything is written, and what is
+    // written (beside its destination) takes its name only once the render
+    // has succeeded.
     if (o.renderAudio) {
         if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
         checkDestination(o, o.output);

@@ -24,7 +24,8 @@ const OptionRow<Settings> optionTable[] = {
      [](Settings* s, const std::string& v) {
          if (v.empty()) die("--output wants a file name", 2);
          if (v == "-") die("writing to standard output is not supported; name a .png or .svg file", 2);
-         if (plotFormatForPath(v) == PlotFormat::none) die("--output wants a name ending in .png or .svg, not \"" + v + "\"", 2);
+         if (plotFormatForPath(v) == PlotFormat::none)
+             die("--output wants a name ending in .png or .svg, not \"" + v + "\"", 2);
          s->output = v;
      }},
     {"bundle", 0, "DIR", "the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)",
