@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
     PendingPreset preset;
     std::string error;
     if (!o.renderAudio) {
-        if (!writePreset(&preset, o.savePreset, presetToSave, &error) || !keepPreset(&preset, &error)) die(error);
+        // A return, not die(): the temporary file goes with `preset`.
+        if (!writePreset(&preset, o.savePreset, presetToSave, &error) || !keepPreset(&preset, &error))
+            return complain(error);
         return 0;
     }
 
