@@ -20,6 +20,9 @@ cmake --install "$GS_OUT/release" --component clap
 if [ -d "$GS_OUT/release/gs_example_fx_cab.lv2" ]; then echo "LV2 bundle: $HOME/.lv2/gs_example_fx_cab.lv2"; fi
 
 if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
+  # The build runs gs_moduleinfo under wine, in this tree's own prefix
+  # (the toolchain's): made here first, quietly.
+  if [ -x /usr/lib/wine/wine64 ]; then gs_wine_prefix "${WINEPREFIX:-$GS_OUT/windows/wineprefix}"; fi
   gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$GS_WINDOWS_TOOLCHAIN"
   gs_build windows

@@ -70,6 +70,28 @@ gs_wait_for_slot() {
   while [ "$(jobs -rp | wc -l)" -ge "$GS_JOBS" ]; do sleep 1; done
 }
 
+# gs_wine_prefix DIR: makes the wine prefix DIR, if it is not made yet,
+# without wine's start-up chatter ("created the configuration directory",
+# "failed to open ... rundll32.exe"), which a fresh prefix prints even when
+# all is well; if making it fails, what wine said is shown.  No .NET or HTML
+# engine, as in the builds' emulator line, so that nothing offers to install.
+gs_wine_prefix() {
+  local prefix=$1 server=/usr/lib/wine/wineserver64 log status=0
+  [ -x "$server" ] || server=/usr/lib/wine/wineserver
+  [ -f "$prefix/system.reg" ] && return 0
+  echo "making the wine prefix $prefix"
+  log=$(mktemp) || return 1
+  { mkdir -p "$(dirname "$prefix")" &&
+    WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot --init &&
+    WINEPREFIX=$prefix "$server" -w && [ -f "$prefix/system.reg" ]; } </dev/null >"$log" 2>&1 || status=1
+  if [ $status != 0 ]; then
+    echo "could not make the wine prefix $prefix:" >&2
+    cat "$log" >&2
+  fi
+  rm -f "$log"
+  return $status
+}
+
 # gs_wine_session: a quiet wine prefix of our own ($GS_OUT/wineprefix, made
 # before anything runs in it) and one server with wine's own services for
 # the caller's run, started here with no pipe of ours (services started by a
@@ -80,11 +102,7 @@ gs_wine_session() {
   gs_wine=/usr/lib/wine/wine64
   gs_wineserver=/usr/lib/wine/wineserver64
   [ -x "$gs_wineserver" ] || gs_wineserver=/usr/lib/wine/wineserver
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "making the wine prefix $WINEPREFIX"
-    "$gs_wine" wineboot --init >/dev/null 2>&1
-    "$gs_wineserver" -w
-  fi
+  gs_wine_prefix "$WINEPREFIX" || return 1
   "$gs_wineserver" -p
   trap '"$gs_wineserver" -k 2>/dev/null' EXIT
   "$gs_wine" wineboot </dev/null >/dev/null 2>&1

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -162,6 +163,26 @@ TEST_P(PresetRefused, WithOneLineANonZeroExitAndNoOutput) {
     EXPECT_EQ(dir.entries(), before);
 }
 
+// A file larger than any preset is refused before a byte of it is read: a
+// sparse file of 1 GiB with a good header costs no memory and no time.
+TEST(Presets, AFileLargerThanAnyPresetIsRefusedUnread) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(480, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    writeBytes(dir.file("huge.vstpreset"), fileBytes(presetDir + "/Telephone.vstpreset"));
+    writeBytes(dir.file("big.vstpreset"), fileBytes(presetDir + "/Telephone.vstpreset"));
+    ASSERT_EQ(truncate(dir.file("huge.vstpreset").c_str(), 1ll << 30), 0);
+    ASSERT_EQ(truncate(dir.file("big.vstpreset").c_str(), (1 << 20) + 1), 0);
+    for (const char* name : {"huge.vstpreset", "big.vstpreset"}) {
+        SCOPED_TRACE(name);
+        ProgramResult r = render(dir, {"--preset", name, "in.wav", "-o", "out.wav"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.stderrText.find(std::string(name) + ": "), std::string::npos) << r.stderrText;
+        EXPECT_NE(r.stderrText.find("bytes, more than a preset can be (1048576)"), std::string::npos) << r.stderrText;
+        EXPECT_LT(r.maxRssKb, 200 * 1024) << "the file was read";
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.vstpreset", "huge.vstpreset", "in.wav"}));
+}
+
 // Offsets in the factory file: chunk list offset at 40, the list at 60 with
 // its count at 64, the entry's id at 68, its offset at 72, its size at 80.
 INSTANTIATE_TEST_SUITE_P(
@@ -179,6 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadPreset{"MoreChunksThanTheList", [](std::string* b) { put(b, 64, 2, 4); }, "chunk list of 2 entries runs past the end"},
         BadPreset{"NegativeChunkCount", [](std::string* b) { put(b, 64, 0xFFFFFFFFu, 4); }, "negative count (-1)"},
         BadPreset{"StatePastTheEnd", [](std::string* b) { put(b, 72, 80, 8); }, "(12 bytes at 80) lies outside"},
+        // The state lies between the header and the chunk list, not in either.
+        BadPreset{"StateInTheHeader", [](std::string* b) { put(b, 72, 0, 8); },
+                  "'Comp' chunk (12 bytes at 0) lies outside the 12 bytes between the header and the chunk list"},
+        BadPreset{"StateEndingInTheHeader", [](std::string* b) { put(b, 72, 40, 8); }, "(12 bytes at 40) lies outside"},
+        BadPreset{"StateInTheList", [](std::string* b) { put(b, 72, 60, 8); }, "(12 bytes at 60) lies outside"},
+        BadPreset{"StateRunningIntoTheList", [](std::string* b) { put(b, 72, 52, 8); }, "(12 bytes at 52) lies outside"},
+        BadPreset{"VersionZero", [](std::string* b) { put(b, 4, 0, 4); }, "format version 0 (this tool reads version 1)"},
+        BadPreset{"VersionNegative", [](std::string* b) { put(b, 4, static_cast<std::uint32_t>(-12345), 4); },
+                  "format version -12345"},
+        BadPreset{"VersionTwo", [](std::string* b) { put(b, 4, 2, 4); }, "format version 2"},
         BadPreset{"StateOffsetNegative", [](std::string* b) { put(b, 72, ~0ull, 8); }, "at -1) lies outside"},
         BadPreset{"StateSizeHuge", [](std::string* b) { put(b, 80, 0x7FFFFFFFFFFFFFFFull, 8); }, "lies outside"},
         BadPreset{"NoStateChunk", [](std::string* b) { b->replace(68, 4, "Cont"); }, "no processor state"},

@@ -40,6 +40,17 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     ASSERT_EQ(mkdir(dir.file("folder.vstpreset").c_str(), 0755), 0);
     { std::ofstream(dir.file("locked.vstpreset")) << "a preset kept as it is\n"; }
     ASSERT_EQ(chmod(dir.file("locked.vstpreset").c_str(), 0444), 0);
+    // Files a failing run must leave as they are, and inputs that carry a
+    // preset's name (libsndfile reads a file by its content).
+    ASSERT_TRUE(writeAudio(dir.file("prior.wav"), noise(480, 6), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    { std::ofstream(dir.file("prior.vstpreset")) << "a preset that stays\n"; }
+    ASSERT_TRUE(writeAudio(dir.file("take.vstpreset"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_EQ(symlink("in.wav", dir.file("link.vstpreset").c_str()), 0);
+    ASSERT_EQ(link(dir.file("in.wav").c_str(), dir.file("hard.vstpreset").c_str()), 0);
+    ASSERT_EQ(symlink("prior.wav", dir.file("output.vstpreset").c_str()), 0);
+    { std::ofstream(dir.file("volume.txt")) << "0.01 tone 20\n0.02 volume 50\n"; }
+    { std::ofstream(dir.file("joined.txt")) << "0.005 \"tone\"50\n"; }
+    { std::ofstream(dir.file("hex.txt")) << "# moves\n0.01 tone 0x20\n"; }
     std::map<std::string, std::string> before;
     for (const std::string& name : dir.entries()) before[name] = fileBytes(dir.file(name));
 
@@ -72,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BlockOfZero", {"--block", "0", "IN", "-o", "OUT"}, "--block"},
         BadCase{"FractionalBlock", {"--block", "12.5", "IN", "-o", "OUT"}, "--block"},
         BadCase{"AutomationValueOutOfRange", {"--automate", "0.01:tone:150", "IN", "-o", "OUT"}, "150"},
-        BadCase{"AutomationPastTheEnd", {"--automate", "1:tone:50", "IN", "-o", "OUT"}, "past the end"},
         BadCase{"AutomationOfAnUnknownParameter", {"--automate", "0.01:volume:50", "IN", "-o", "OUT"}, "volume"},
         BadCase{"AutomationWithoutValue", {"--automate", "0.01:tone", "IN", "-o", "OUT"}, "TIME:PARAMETER:VALUE"},
         BadCase{"AutomationFileLineWithTwoFields", {"--automation", "IN:short.txt", "IN", "-o", "OUT"},
@@ -93,7 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StandardOutput", {"IN", "-o", "-"}, "standard output"},
         BadCase{"InputIsAFolder", {"IN:folder", "-o", "OUT"}, "is a folder"},
         BadCase{"AutomationFileIsAFolder", {"--automation", "IN:folder", "IN", "-o", "OUT"}, "is a folder"},
-        BadCase{"AutomationTimeBeyondAnyInput", {"--automate", "1e300:tone:50", "IN", "-o", "OUT"}, "past the end"},
         BadCase{"EqualsWithoutAValue", {"--tone=", "IN", "-o", "OUT"}, "--tone"},
         BadCase{"EqualsOnAnOptionWithoutValue", {"--help=yes", "IN", "-o", "OUT"}, "takes no value"},
         BadCase{"EmptyPresetName", {"--preset", "", "IN", "-o", "OUT"}, "--preset wants a file name"},
@@ -103,7 +112,66 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SavedPresetOverAFolder", {"--save-preset", "IN:folder.vstpreset"}, "folder.vstpreset: is a folder"},
         BadCase{"SavedPresetOverAReadOnlyFile", {"--save-preset", "IN:locked.vstpreset"}, "read-only"},
         BadCase{"SavedPresetWithARefusedOutput", {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:locked.wav"},
-                "locked.wav is read-only"}),
+                "locked.wav is read-only"},
+        // A failing run writes no preset, whatever fails.
+        BadCase{"SavedPresetWithAMissingInput", {"--save-preset", "IN:mine.vstpreset", "IN:missing.wav", "-o", "OUT"},
+                "No such file"},
+        BadCase{"SavedPresetWithABadAutomationFile",
+                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:volume.txt", "IN", "-o", "OUT"}, "volume"},
+        BadCase{"SavedPresetWithAnOutputInAMissingFolder",
+                {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:no/such/out.wav"}, "cannot create"},
+        BadCase{"SavedPresetWithAnUnsupportedRate", {"--save-preset", "IN:mine.vstpreset", "IN:low.wav", "-o", "OUT"},
+                "unsupported sample rate"},
+        // Never the input, by any spelling or link, nor the output.
+        BadCase{"SavedPresetIsTheInput", {"--save-preset", "IN:take.vstpreset", "IN:take.vstpreset", "-o", "OUT"},
+                "is the input file"},
+        BadCase{"SavedPresetIsTheInputSpelledAnotherWay",
+                {"--save-preset", "IN:./take.vstpreset", "IN:take.vstpreset", "-o", "OUT"}, "is the input file"},
+        BadCase{"SavedPresetIsASymbolicLinkToTheInput", {"--save-preset", "IN:link.vstpreset", "IN", "-o", "OUT"},
+                "is the input file"},
+        BadCase{"SavedPresetIsAHardLinkToTheInput", {"--save-preset", "IN:hard.vstpreset", "IN", "-o", "OUT"},
+                "is the input file"},
+        BadCase{"SavedPresetIsTheOutput", {"--save-preset", "IN:output.vstpreset", "IN", "-o", "IN:prior.wav"},
+                "is the output file"},
+        BadCase{"SavedPresetAloneWithAutomation", {"--save-preset", "IN:mine.vstpreset", "--automate", "0.01:tone:50"},
+                "start values only"},
+        BadCase{"SavedPresetAloneWithAnAutomationFile",
+                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:short.txt"}, "short.txt:2"},
+        // --no-clobber leaves every existing file as it is.
+        BadCase{"NoClobberAndAnExistingOutput", {"--no-clobber", "IN", "-o", "IN:prior.wav"}, "prior.wav exists"},
+        BadCase{"NoClobberShortAndAnExistingOutput", {"-n", "IN", "-o", "IN:prior.wav"}, "prior.wav exists"},
+        BadCase{"NoClobberAndAnExistingPreset", {"-n", "--save-preset", "IN:prior.vstpreset"}, "prior.vstpreset exists"},
+        BadCase{"NoClobberAndAnOutputThatIsALink", {"-n", "IN", "-o", "IN:link.wav"}, "is the input file"},
+        BadCase{"AutomationFileNamesAnUnknownParameter", {"--automation", "IN:volume.txt", "IN", "-o", "OUT"},
+                "volume.txt:2: automation names no parameter of the plug-in: \"volume\""},
+        // One rule for every number: decimal, an optional exponent, nothing
+        // around it, whole where a whole number is asked for.
+        BadCase{"HexPercent", {"--tone", "0x10", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"HexFloatPercent", {"--tone", "0x1p4", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentWithALeadingSpace", {"--tone", " 50", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentWithATrailingSpace", {"--tone", "50 ", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentWithASpaceInside", {"--tone=5 0", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentInfinite", {"--cutoff-low", "inf", "IN", "-o", "OUT"}, "--cutoff-low wants a percentage"},
+        BadCase{"PercentTooLargeForADouble", {"--tone", "1e400", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentOfOnlyAPoint", {"--tone", ".", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentWithAnEmptyExponent", {"--tone", "5e", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"PercentWithACommaForAPoint", {"--tone", "5,5", "IN", "-o", "OUT"}, "--tone wants a percentage"},
+        BadCase{"HexBlock", {"--block", "0x100", "IN", "-o", "OUT"}, "--block wants a whole number"},
+        BadCase{"BlockWithAnExponent", {"--block", "1e3", "IN", "-o", "OUT"}, "--block wants a whole number"},
+        BadCase{"BlockWithAPoint", {"--block", "64.0", "IN", "-o", "OUT"}, "--block wants a whole number"},
+        BadCase{"BlockWithALeadingSpace", {"--block", " 64", "IN", "-o", "OUT"}, "--block wants a whole number"},
+        BadCase{"BlockBeyond64Bits", {"--block", "99999999999999999999", "IN", "-o", "OUT"}, "--block wants"},
+        BadCase{"HexAutomationTime", {"--automate", "0x1p-4:tone:50", "IN", "-o", "OUT"}, "automation time"},
+        BadCase{"AutomationTimeWithALeadingSpace", {"--automate", " 0.01:tone:50", "IN", "-o", "OUT"},
+                "automation time"},
+        BadCase{"AutomationValueWithATrailingSpace", {"--automate", "0.01:tone:50 ", "IN", "-o", "OUT"},
+                "automation value"},
+        BadCase{"AutomationFileValueJoinedToAQuotedName", {"--automation", "IN:joined.txt", "IN", "-o", "OUT"},
+                "joined.txt:1: no space after the quoted parameter"},
+        BadCase{"AutomationFileHexValue", {"--automation", "IN:hex.txt", "IN", "-o", "OUT"},
+                "hex.txt:2: automation value \"0x20\""},
+        BadCase{"PlugInNotInstalled", {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"},
+                "the plug-in is not installed: there is no"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_P(RenderInterrupted, LeavesNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted,
                          ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
-                                           SignalCase{"HangUp", SIGHUP}),
+                                           SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT},
+                                           SignalCase{"BrokenPipe", SIGPIPE}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 // The float formats carry a PEAK chunk, which holds a time stamp.

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Newline", "", "two\nlines.png"},
                       NameCase{"SystemCallInSingleQuotes", "", "x'; system('touch pwned'); '.png"},
                       NameCase{"SystemCallInDoubleQuotes", "", "x\"; system(\"touch pwned\"); \".png"},
-                      NameCase{"SystemCallOnANewLine", "", "x.png'\nsystem('touch pwned')\n'"},
+                      NameCase{"SystemCallOnANewLine", "", "x'\nsystem('touch pwned')\n'.png"},
                       NameCase{"QuotesInTheFolder", "it's \"the\" take", "cab.png"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
@@ -94,6 +94,7 @@ TEST_P(ResponseRefuses, WithOneLineNothingOnStandardOutputAndNoFile) {
     ScratchDir dir;
     { std::ofstream(dir.file("file.txt")) << "a file\n"; }
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
     std::vector<std::string> before = dir.entries();
     FakeGnuplot standIn(real || std::string(c.gnuplot) == "none" ? nullptr : c.gnuplot);
     std::string path = real ? "" : standIn.bin.path;
@@ -111,8 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResponseRefuses,
     ::testing::Values(RefusalCase{"MissingFolder", "no/such/out.png", "real", "no/such/out.png: cannot create"},
                       RefusalCase{"UnderAFile", "file.txt/out.png", "real", "Not a directory"},
-                      RefusalCase{"AFolder", "folder", "real", "folder: is a folder"},
-                      RefusalCase{"EmptyName", "", "real", "-o wants a file name"},
+                      RefusalCase{"AFolder", "folder.png", "real", "folder.png: is a folder"},
+                      RefusalCase{"EmptyName", "", "real", "--output wants a file name"},
+                      RefusalCase{"StandardOutput", "-", "real", "standard output is not supported"},
+                      RefusalCase{"NeitherPngNorSvg", "out.jpg", "real", "ending in .png or .svg, not \"out.jpg\""},
+                      RefusalCase{"NoExtension", "folder/out", "real", "ending in .png or .svg"},
+                      RefusalCase{"OnlyAnExtension", "folder/.png", "real", "ending in .png or .svg"},
                       RefusalCase{"NoGnuplot", "folder/out.png", "none", "apt-get install gnuplot-nox"},
                       RefusalCase{"GnuplotFails", "folder/out.png", "/bin/cat >/dev/null; exit 1", "gnuplot failed"},
                       RefusalCase{"GnuplotStopsReading", "folder/out.png", "exit 0", "gnuplot failed"}),
@@ -151,24 +156,93 @@ TEST_P(ResponseInterrupted, LeavesNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ResponseInterrupted,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"Quit", SIGQUIT}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
-// The script gnuplot is given, as a stand-in records it.
-class ResponseTitle : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ResponseTitle, NamesTheSampleRate) {
-    ScratchDir dir;
+// The script gnuplot is given, as a stand-in records it, for `args`.
+std::string recordedScript(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::string body = "/bin/cat >'" + dir.file("script.gp") + "'; printf '\\211PNG\\r\\n\\032\\n'";
     FakeGnuplot recorder(body.c_str());
-    ProgramResult r = runResponse(dir, {"--rate", GetParam(), "-o", "out.png"}, recorder.bin.path);
-    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(fileBytes(dir.file("out.png")).substr(0, 8), pngMagic);
-    std::stringstream script;
-    script << std::ifstream(dir.file("script.gp")).rdbuf();
-    EXPECT_NE(script.str().find("magnitude response at " + std::string(GetParam()) + " Hz"), std::string::npos);
+    ProgramResult r = runResponse(dir, args, recorder.bin.path);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText, "");
+    return fileBytes(dir.file("script.gp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResponseTitle, ::testing::Values("44100", "96000", "22050.5"));
+struct RateCase {
+    const char* rate;
+    const char* title;  // in the title
+    const char* axis;   // the frequency axis
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.rate; }
+
+class ResponseRate : public ::testing::TestWithParam<RateCase> {};
+
+// The rate reads as a rate, not as a frequency; the axis ends at 20 kHz
+// or at a lower rate's Nyquist frequency.
+TEST_P(ResponseRate, NamesTheSampleRateAndEndsTheAxisWithinIt) {
+    ScratchDir dir;
+    std::string script = recordedScript(dir, {"--rate", GetParam().rate, "-o", "out.png"});
+    EXPECT_EQ(fileBytes(dir.file("out.png")).substr(0, 8), pngMagic);
+    EXPECT_NE(script.find(std::string("magnitude response, sample rate ") + GetParam().title + " kHz"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find(std::string("set xrange [20:") + GetParam().axis + "]"), std::string::npos) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResponseRate,
+                         ::testing::Values(RateCase{"48000", "48", "20000"}, RateCase{"44100", "44.1", "20000"},
+                                           RateCase{"96000", "96", "20000"}, RateCase{"22050", "22.05", "11025"},
+                                           RateCase{"32000", "32", "16000"}, RateCase{"22050.5", "22.0505", "11025.25"}));
+
+// Each curve says its control in % and the cutoff that means; the title
+// says where the other two stand.
+TEST(ResponseLegends, GiveThePercentAndTheCutoffInHertz) {
+    ScratchDir dir;
+    std::string script = recordedScript(dir, {"-o", "out.png"});
+    for (const char* legend : {"'Cutoff low 0 % = 50 Hz'", "'Cutoff low 50 % = 100 Hz'", "'Cutoff low 100 % = 200 Hz'",
+                               "'Cutoff high 0 % = 2000 Hz'", "'Cutoff high 50 % = 4000 Hz'",
+                               "'Cutoff high 100 % = 8000 Hz'", "'Tone 0 %: bumps 3 at 100 Hz, 3 at 4 kHz'",
+                               "'Tone 100 %: bumps 1.5 at 100 Hz, 4.5 at 4 kHz'", "other two controls at 50 %"})
+        EXPECT_NE(script.find(legend), std::string::npos) << legend << " is not in\n" << script;
+}
+
+// The two tools read options alike: "--name=value" and "--name value".
+TEST(ResponseOptions, TakeTheirValueAfterEqualsToo) {
+    ScratchDir dir;
+    std::string script = recordedScript(dir, {"--rate=22050", "--output=eq.png"});
+    EXPECT_EQ(fileBytes(dir.file("eq.png")).substr(0, 8), pngMagic);
+    EXPECT_NE(script.find("sample rate 22.05 kHz"), std::string::npos) << script;
+    ProgramResult r = runProgram(GS_RESPONSE, {"--bundle=" + std::string(bundleDirFromEnvironment()), "--help"}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("-o, --output FILE"), std::string::npos) << r.stdoutText;
+    EXPECT_NE(r.stdoutText.find(".png or .svg"), std::string::npos) << r.stdoutText;
+}
+
+// The rate is read by the same number rule as every other number.
+TEST(ResponseOptions, RefuseARateThatIsNotADecimalNumber) {
+    for (const char* rate : {"0x5DC0", " 48000", "48000 ", "4.8e4x", "inf"}) {
+        SCOPED_TRACE(rate);
+        ScratchDir dir;
+        ProgramResult r = runResponse(dir, {"--rate", rate, "-o", "out.png"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.stderrText, "gs_response: --rate wants a sample rate from 22050 to 384000 Hz, not \"" +
+                                    std::string(rate) + "\"\n");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+    }
+}
+
+TEST(ResponseFormat, AnSvgNameGetsAnSvgPicture) {
+    if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed";
+    ScratchDir dir;
+    ProgramResult r = runResponse(dir, {"-o", "out.SVG"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    std::string picture = fileBytes(dir.file("out.SVG"));
+    EXPECT_NE(picture.find("<svg"), std::string::npos) << picture.substr(0, 200);
+    EXPECT_NE(picture.find("Cutoff high 100 % = 8000 Hz"), std::string::npos);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.SVG"});
+}
 
 }  // namespace

@@ -74,7 +74,8 @@ std::string fileBytes(const std::string& path) {
 }
 
 RunningProgram startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logs,
-                            const std::string& cwd, const std::string& path) {
+                            const std::string& cwd, const std::string& path,
+                            const std::vector<std::string>& environment) {
     std::string out = logs + "/stdout", err = logs + "/stderr";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -88,8 +89,17 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         // The signals a test sends act as they do for a program started from
         // a terminal, even where this test was started with them ignored.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+        struct rlimit noCore{0, 0};  // SIGQUIT leaves no core file among the test's files
+        setrlimit(RLIMIT_CORE, &noCore);
         if (!path.empty()) setenv("PATH", path.c_str(), 1);
+        for (const std::string& e : environment) {
+            std::size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -107,9 +117,9 @@ ProgramResult finishProgram(const RunningProgram& running) {
 }
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                         const std::string& path) {
+                         const std::string& path, const std::vector<std::string>& environment) {
     ScratchDir logs;
-    return finishProgram(startProgram(program, args, logs.path, cwd, path));
+    return finishProgram(startProgram(program, args, logs.path, cwd, path, environment));
 }
 
 ProgramResult runRender(const std::vector<std::string>& args, const std::string& cwd) {

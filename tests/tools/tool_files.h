@@ -43,19 +43,21 @@ struct ProgramResult {
 
 // A program started with `args` as they stand (no shell), in the folder
 // `cwd` if that is not empty, with `path` as its PATH if that is not empty,
-// reading nothing, its outputs going to files in the folder `logs`.
+// reading nothing, its outputs going to files in the folder `logs`, and
+// with each "NAME=VALUE" of `environment` set and each bare "NAME" unset.
 struct RunningProgram {
     int pid;
     std::string logs;
 };
 RunningProgram startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logs,
-                            const std::string& cwd = "", const std::string& path = "");
+                            const std::string& cwd = "", const std::string& path = "",
+                            const std::vector<std::string>& environment = {});
 // Waits for it and collects both outputs.
 ProgramResult finishProgram(const RunningProgram& running);
 
 // Starts `program` and waits for it.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                         const std::string& path = "");
+                         const std::string& path = "", const std::vector<std::string>& environment = {});
 
 // Runs gs_render so.
 ProgramResult runRender(const std::vector<std::string>& args, const std::string& cwd = "");

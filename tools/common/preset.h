@@ -3,7 +3,8 @@
 // hex digits of its four words, the int64 offset of the chunk list), the
 // chunks, and the chunk list ('List', an int32 count, then per chunk its
 // four-letter id, int64 offset and int64 size), all little-endian.  The
-// processor's own state is the chunk 'Comp'; other chunks are passed over.
+// processor's own state is the chunk 'Comp', which lies between the header
+// and the chunk list; other chunks are passed over.
 // Only the structure is checked here: whether the state in 'Comp' is one the
 // plug-in takes is for the plug-in to say.
 #pragma once
@@ -16,10 +17,13 @@ std::string presetBytes(const std::string& classId, const std::string& component
 
 // The 'Comp' chunk of `bytes` in `componentState`, if `bytes` is a preset of
 // the class `classId` (hex digits compared without case); otherwise false
-// and a short reason in `error` ("too short for a preset", ...).
+// and a short reason in `error` ("too short for a preset", ...).  The
+// format version must be 1.
 bool presetComponentState(const std::string& bytes, const std::string& classId, std::string* componentState,
                           std::string* error);
 
 // presetComponentState of the file at `path`; `error` starts with the path.
+// A file larger than any preset (1 MiB) is refused without being read, and
+// one whose header does not fit with only its header read.
 bool readPresetFile(const std::string& path, const std::string& classId, std::string* componentState,
                     std::string* error);

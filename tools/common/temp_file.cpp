@@ -11,15 +11,18 @@
 
 namespace {
 
-// What the signal handler removes: a path of its own, armed only while it
-// holds a whole name.
-char pendingPath[PATH_MAX + 32];
-volatile sig_atomic_t pendingArmed = 0;
+// What the signal handler removes: paths of its own, each armed only while
+// it holds a whole name.  The tools have at most an output and a preset on
+// their way at once.
+constexpr int slots = 4;
+char pendingPath[slots][PATH_MAX + 32];
+volatile sig_atomic_t pendingArmed[slots] = {};
 
-constexpr int cleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int cleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removePendingAndDie(int sig) {
-    if (pendingArmed) unlink(pendingPath);
+    for (int i = 0; i < slots; ++i)
+        if (pendingArmed[i]) unlink(pendingPath[i]);
     // SA_RESETHAND has put the default action back: the signal, delivered
     // again once this returns, ends the program as it would have.
     raise(sig);
@@ -37,6 +40,7 @@ void installHandlers() {
         action.sa_handler = removePendingAndDie;
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
+        for (int other : cleanupSignals) sigaddset(&action.sa_mask, other);
         sigaction(sig, &action, nullptr);
     }
 }
@@ -54,34 +58,69 @@ struct SignalsHeld {
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
 
+// The file a chain of symbolic links ends at (which need not exist yet);
+// `path` itself if it is no link.  False with errno set for a loop.
+bool linkTarget(std::string path, std::string* target) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char buffer[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+        if (n < 0) {
+            if (errno != EINVAL && errno != ENOENT) return false;
+            *target = path;  // not a link, or nothing there
+            return true;
+        }
+        std::string next(buffer, static_cast<std::size_t>(n));
+        std::size_t slash = path.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 }  // namespace
 
 int TempFile::create(const std::string& destination) {
     remove();
-    std::string pattern = destination + ".partial-XXXXXX";
-    if (pattern.size() >= sizeof pendingPath) {
+    std::string target;
+    if (!linkTarget(destination, &target)) return -1;
+    std::string pattern = target + ".partial-XXXXXX";
+    if (pattern.size() >= sizeof pendingPath[0]) {
         errno = ENAMETOOLONG;
         return -1;
     }
     installHandlers();
     SignalsHeld held;
+    int slot = 0;
+    while (slot < slots && pendingArmed[slot]) ++slot;
+    if (slot == slots) {
+        errno = EMFILE;
+        return -1;
+    }
     int fd = mkstemp(pattern.data());
     if (fd < 0) return -1;
-    // mkstemp makes the file private; give it the mode any new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
-    pendingArmed = 1;
+    // mkstemp makes the file private; give it the mode of the file it
+    // replaces, or the mode any new file gets.
+    struct stat old{};
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    std::memcpy(pendingPath[slot], pattern.c_str(), pattern.size() + 1);
+    pendingArmed[slot] = 1;
+    slot_ = slot;
     path_ = pattern;
-    destination_ = destination;
+    destination_ = target;
     return fd;
 }
 
 bool TempFile::keep() {
     SignalsHeld held;
     if (std::rename(path_.c_str(), destination_.c_str()) != 0) return false;
-    pendingArmed = 0;
+    pendingArmed[slot_] = 0;
     path_.clear();
     return true;
 }
@@ -90,6 +129,6 @@ void TempFile::remove() {
     if (path_.empty()) return;
     SignalsHeld held;
     unlink(path_.c_str());
-    pendingArmed = 0;
+    pendingArmed[slot_] = 0;
     path_.clear();
 }

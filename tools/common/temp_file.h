@@ -1,6 +1,7 @@
 // A temporary file beside its destination that does not outlive the
 // program unless it is kept: removed by the destructor, and by SIGINT,
-// SIGTERM and SIGHUP, after which the signal ends the program as usual.
+// SIGTERM, SIGHUP, SIGQUIT and SIGPIPE, after which the signal ends the
+// program as usual.
 #pragma once
 
 #include <string>
@@ -12,8 +13,11 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() { remove(); }
 
-    // Creates "DESTINATION.partial-XXXXXX" with the mode a new file gets;
-    // its descriptor, or -1 with errno set.  One at a time per program.
+    // Creates "TARGET.partial-XXXXXX", where TARGET is the destination or,
+    // if that is a symbolic link, the file it finally points to, so that
+    // keeping it writes through the link and leaves the link as it is.  It
+    // gets the mode of the file it replaces, or the mode a new file gets.
+    // Its descriptor, or -1 with errno set.  A few may be pending at once.
     int create(const std::string& destination);
     // Renames it to the destination; afterwards nothing is removed.
     bool keep();
@@ -23,4 +27,5 @@ class TempFile {
   private:
     std::string path_;
     std::string destination_;
+    int slot_ = -1;  // in the signal handler's list
 };

@@ -1,5 +1,6 @@
 #include "host/loader.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -102,6 +104,14 @@ void closeModuleFile(void* handle) {
 bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* error) {
     *module = LoadedModule{};
     std::string path = bundleModulePath(bundleDir);
+#if !defined(_WIN32)
+    // A bundle that is not there says so, rather than what dlopen makes of it.
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        setError(error, "no plug-in module at " + path + " (the bundle is not built or not installed there)");
+        return false;
+    }
+#endif
     if (!openModuleFile(path, &module->handle, error)) return false;
     module->path = path;
     return true;

@@ -34,7 +34,8 @@ void* moduleFileSymbol(void* handle, const char* name);
 void closeModuleFile(void* handle);
 
 // Opens the bundle's module without entering it or taking the factory.  On
-// failure `module` stays empty and `error` (if given) says why.
+// failure `module` stays empty and `error` (if given) says why; a module
+// file that is not there is named as missing.
 bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* error);
 
 // openBundleModule, then entry and GetPluginFactory.  On failure nothing

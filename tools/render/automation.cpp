@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <sstream>
 
 #include "common/number.h"
@@ -16,7 +21,24 @@ std::string parameterTitleFromName(const std::string& name) {
     return title;
 }
 
+std::int64_t sampleOfTime(double seconds, int sampleRate) {
+    double sample = std::round(seconds * sampleRate);
+    return sample < 0x1p62 ? static_cast<std::int64_t>(sample) : std::numeric_limits<std::int64_t>::max();
+}
+
 namespace {
+
+// "Cutoff_LOW" -> "cutoff low": the form in which names are compared.
+std::string comparable(const std::string& name) {
+    std::string key = parameterTitleFromName(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool knownParameter(const std::string& name) {
+    std::string key = comparable(name);
+    return key == "cutoff low" || key == "cutoff high" || key == "tone";
+}
 
 bool makePoint(const std::string& time, const std::string& parameter, const std::string& value,
                AutomationPoint* point, std::string* error) {
@@ -26,6 +48,11 @@ bool makePoint(const std::string& time, const std::string& parameter, const std:
     }
     if (parameter.empty()) {
         *error = "automation point without a parameter";
+        return false;
+    }
+    if (!knownParameter(parameter)) {
+        *error = "automation names no parameter of the plug-in: \"" + parameter + "\" (it has " +
+                 automatedParameters + ")";
         return false;
     }
     point->parameter = parameter;
@@ -55,6 +82,7 @@ bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::
         *error = "automation point \"" + text + "\" is not TIME:PARAMETER:VALUE";
         return false;
     }
+    point->where = "--automate " + text;
     return makePoint(text.substr(0, first), text.substr(first + 1, last - first - 1), text.substr(last + 1), point,
                      error);
 }
@@ -78,20 +106,26 @@ bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* p
         std::string time, parameter, value, extra;
         if (!(fields >> time)) continue;
         fields >> std::ws;
+        bool joined = false;  // the value follows the closing quote without a space
         if (fields.peek() == '"') {
             fields.get();
             std::getline(fields, parameter, '"');
+            int after = fields.peek();
+            joined = after != std::char_traits<char>::eof() && !std::isspace(after);
         } else {
             fields >> parameter;
         }
         fields >> value;
         AutomationPoint point;
         std::string why;
-        if (fields >> extra)
+        if (joined)
+            why = "no space after the quoted parameter";
+        else if (fields >> extra)
             why = "more than three fields";
         else if (value.empty())
             why = "fewer than three fields";
         if (why.empty()) makePoint(time, parameter, value, &point, &why);
+        point.where = path + ":" + std::to_string(number);
         if (!why.empty()) {
             *error = path + ":" + std::to_string(number) + ": " + why;
             return false;
@@ -99,4 +133,47 @@ bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* p
         points->push_back(point);
     }
     return true;
+}
+
+namespace {
+
+// "FILE:3 at 0.5 s, FILE:4 at 1 s and 2 more": at most three named.
+std::string listPoints(const std::vector<AutomationPoint>& points) {
+    std::string text;
+    for (std::size_t i = 0; i < points.size() && i < 3; ++i) {
+        char time[40];
+        std::snprintf(time, sizeof time, " at %g s", points[i].seconds);
+        text += (i ? ", " : "") + points[i].where + time;
+    }
+    if (points.size() > 3) text += " and " + std::to_string(points.size() - 3) + " more";
+    return text;
+}
+
+}  // namespace
+
+std::string dropRepeatedPoints(std::vector<AutomationPoint>* points, int sampleRate) {
+    std::map<std::pair<std::string, std::int64_t>, std::size_t> last;  // parameter and sample: the last point
+    for (std::size_t i = 0; i < points->size(); ++i)
+        last[{comparable((*points)[i].parameter), sampleOfTime((*points)[i].seconds, sampleRate)}] = i;
+    std::vector<AutomationPoint> kept, dropped;
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        const AutomationPoint& p = (*points)[i];
+        bool repeated = last[{comparable(p.parameter), sampleOfTime(p.seconds, sampleRate)}] != i;
+        (repeated ? dropped : kept).push_back(p);
+    }
+    *points = kept;
+    if (dropped.empty()) return "";
+    return "automation sets a parameter twice at one time; the later line wins over " + listPoints(dropped);
+}
+
+std::string dropPointsPast(std::vector<AutomationPoint>* points, int sampleRate, std::int64_t length) {
+    std::vector<AutomationPoint> kept, dropped;
+    for (const AutomationPoint& p : *points)
+        (sampleOfTime(p.seconds, sampleRate) < length ? kept : dropped).push_back(p);
+    *points = kept;
+    if (dropped.empty()) return "";
+    char end[64];
+    std::snprintf(end, sizeof end, "%g s", static_cast<double>(length) / sampleRate);
+    return "ignored " + std::to_string(dropped.size()) + " automation point" + (dropped.size() > 1 ? "s" : "") +
+           " past the end of the input (" + end + "): " + listPoints(dropped);
 }

@@ -31,29 +31,29 @@ bool writable(const std::string& path, const struct stat& st) {
     return access(path.c_str(), W_OK) == 0;
 }
 
-// Refuses a file to write that would replace a folder or a read-only file.
-void checkReplaceable(const std::string& path) {
+// Whether `a` and `b` name the same existing file, by any spelling or link.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa{};
+    struct stat sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Refuses a file to write that would replace the input (by any path to the
+// same file), a folder or a read-only file, or any file at all under
+// --no-clobber.
+void checkDestination(const Options& o, const std::string& path) {
+    if (!o.input.empty() && sameFile(path, o.input)) die(path + " is the input file; name another file to write", 2);
     struct stat st{};
+    if (o.noClobber && lstat(path.c_str(), &st) == 0) die(path + " exists; --no-clobber leaves it as it is", 2);
     if (stat(path.c_str(), &st) != 0) return;  // a new file
     if (S_ISDIR(st.st_mode)) die(path + ": is a folder", 2);
     if (!writable(path, st)) die(path + " is read-only; it is left as it is", 2);
 }
 
-// Refuses an output that would replace the input (by any path to the same
-// file), a folder or a file that is read-only.
-void checkOutput(const Options& o) {
-    struct stat out{};
-    struct stat in{};
-    if (!o.input.empty() && stat(o.output.c_str(), &out) == 0 && stat(o.input.c_str(), &in) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        die(o.output + " is the input file; name another output", 2);
-    checkReplaceable(o.output);
-}
-
 // A preset gives the starting values, as the plug-in reads them from it; a
-// value given as an option too stays as given.  --save-preset writes the
-// settings then in force.
-void takePresets(Options* o) {
+// value given as an option too stays as given.  --save-preset takes the
+// settings then in force: the bytes of that preset.
+void takePresets(Options* o, std::string* presetToSave) {
     std::string error;
     double* settings[3] = {&o->render.cutoffLow, &o->render.cutoffHigh, &o->render.tone};
     if (!o->preset.empty()) {
@@ -64,7 +64,7 @@ void takePresets(Options* o) {
     }
     if (!o->savePreset.empty()) {
         double values[3] = {*settings[0], *settings[1], *settings[2]};
-        if (!savePreset(o->render.bundle, o->savePreset, values, &error)) die(error);
+        if (!makePreset(o->render.bundle, values, presetToSave, &error)) die(error);
     }
 }
 
@@ -72,18 +72,34 @@ void takePresets(Options* o) {
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
-    // Every destination is checked before anything is written.
+    if (!o.renderAudio && !o.render.automation.empty())
+        die("a preset holds start values only; --save-preset alone takes no automation", 2);
+    requireBundle(o.render.bundle);
+    // Every argument is checked before anything is written, and what is
+    // written (beside its destination) takes its name only once the render
+    // has succeeded.
     if (o.renderAudio) {
         if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
-        checkOutput(o);
+        checkDestination(o, o.output);
     }
-    if (!o.savePreset.empty()) checkReplaceable(o.savePreset);
-    takePresets(&o);
-    if (!o.renderAudio) return 0;
+    if (!o.savePreset.empty()) {
+        if (o.renderAudio && sameFile(o.savePreset, o.output))
+            die(o.savePreset + " is the output file; name another preset to save", 2);
+        checkDestination(o, o.savePreset);
+    }
+    std::string presetToSave;
+    takePresets(&o, &presetToSave);
+    PendingPreset preset;
+    std::string error;
+    if (!o.renderAudio) {
+        // A return, not die(): the temporary file goes with `preset`.
+        if (!writePreset(&preset, o.savePreset, presetToSave, &error) || !keepPreset(&preset, &error))
+            return complain(error);
+        return 0;
+    }
 
     AudioReader reader;
     std::vector<float> demo;
-    std::string error;
     int sampleRate = demoSampleRate;
     std::int64_t length = 0;
     if (o.input.empty()) {
@@ -97,8 +113,11 @@ int main(int argc, char** argv) {
     if (sampleRate < minRate || sampleRate > maxRate)
         die(o.input + ": unsupported sample rate " + std::to_string(sampleRate) + " Hz (renders " +
             std::to_string(minRate) + " to " + std::to_string(maxRate) + " Hz)");
+    std::vector<std::string> warnings;
     if (reader.channels > 1)
-        complain("warning: " + o.input + " has " + std::to_string(reader.channels) + " channels; rendering the first");
+        warnings.push_back(o.input + " has " + std::to_string(reader.channels) + " channels; rendering the first");
+    std::string repeated = dropRepeatedPoints(&o.render.automation, sampleRate);
+    if (!repeated.empty()) warnings.push_back(repeated);
 
     std::size_t demoAt = 0;
     SampleReader read = [&](float* samples, int n, std::string*) -> std::int64_t {
@@ -112,19 +131,25 @@ int main(int argc, char** argv) {
     SampleWriter write = [&](const float* samples, int n, std::string* why) { return writer.write(samples, n, why); };
 
     o.render.progress = isatty(STDERR_FILENO) && length > progressSeconds * sampleRate;
-    // From here on every way out returns, so that the temporary file goes.
+    // From here on every way out returns, so that the temporary files go.
     if (!writer.open(o.output, sampleRate, &error) ||
-        !renderStream(o.render, sampleRate, length, read, write, &error) || !writer.commit(&error))
+        (!o.savePreset.empty() && !writePreset(&preset, o.savePreset, presetToSave, &error)) ||
+        !renderStream(o.render, sampleRate, length, read, write, &error) || !writer.commit(&error) ||
+        (!o.savePreset.empty() && !keepPreset(&preset, &error)))
         return complain(error);
 
+    // Points after the input's last sample were never reached.
+    std::int64_t rendered = o.input.empty() ? static_cast<std::int64_t>(demoAt) : reader.framesRead;
+    std::string past = dropPointsPast(&o.render.automation, sampleRate, rendered);
+    if (!past.empty()) warnings.push_back(past);
     std::string warning;
-    if (reader.endedEarly(&warning)) complain("warning: " + warning);
+    if (reader.endedEarly(&warning)) warnings.push_back(warning);
     if (reader.nonFinite > 0)
-        complain("warning: " + o.input + ": " + std::to_string(reader.nonFinite) +
-                 " input samples are not finite (NaN or infinity)");
+        warnings.push_back(o.input + ": " + std::to_string(reader.nonFinite) +
+                           " input samples are not finite (NaN or infinity)");
     // The float formats keep peaks above full scale; FLAC holds integers.
     if (writer.clipped > 0)
-        complain("warning: " + std::to_string(writer.clipped) + " samples beyond full scale were clipped in " +
-                 o.output);
+        warnings.push_back(std::to_string(writer.clipped) + " samples beyond full scale were clipped in " + o.output);
+    for (const std::string& w : warnings) complain("warning: " + w);
     return 0;
 }

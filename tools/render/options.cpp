@@ -3,19 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/command_line.h"
 #include "common/number.h"
 
 namespace {
 
 constexpr int maxBlockSize = 65536;
-
-struct OptionRow {
-    const char* name;   // the long name, without "--"
-    char letter;        // the short form, or 0
-    const char* value;  // what the value is called in the help; null for an option without one
-    const char* help;   // lines after the first are indented under it
-    void (*apply)(Options* o, const std::string& value);
-};
 
 double percentOption(const char* name, const std::string& text) {
     double v = 0;
@@ -34,7 +27,7 @@ void percentValue(Options* o, int row, const char* name, const std::string& text
 
 void printUsage();
 
-const OptionRow optionTable[] = {
+const OptionRow<Options> optionTable[] = {
     {"output", 'o', "FILE",
      ".wav or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
      [](Options* o, const std::string& v) {
@@ -42,8 +35,13 @@ const OptionRow optionTable[] = {
          if (v == "-") die("writing to standard output is not supported; name an output file", 2);
          o->output = v;
      }},
+    {"no-clobber", 'n', nullptr, "refuse to replace a file that exists (the output or\nthe preset to save)",
+     [](Options* o, const std::string&) { o->noClobber = true; }},
     {"bundle", 0, "DIR", "the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)",
-     [](Options* o, const std::string& v) { o->render.bundle = v; }},
+     [](Options* o, const std::string& v) {
+         if (v.empty()) die("--bundle wants a folder", 2);
+         o->render.bundle = v;
+     }},
     {"cutoff-low", 0, "PERCENT", "0 to 100 (default 50)",
      [](Options* o, const std::string& v) { percentValue(o, 0, "cutoff-low", v); }},
     {"cutoff-high", 0, "PERCENT", "0 to 100 (default 50)",
@@ -67,8 +65,8 @@ const OptionRow optionTable[] = {
      }},
     {"block", 0, "N", "the longest process call, 1 to 65536 samples (default 512)",
      [](Options* o, const std::string& v) {
-         double n = 0;
-         if (!parseNumber(v, &n) || n < 1 || n > maxBlockSize || n != static_cast<int>(n))
+         std::int64_t n = 0;
+         if (!parseInteger(v, &n) || n < 1 || n > maxBlockSize)
              die("--block wants a whole number of samples from 1 to 65536, not \"" + v + "\"", 2);
          o->render.blockSize = static_cast<int>(n);
      }},
@@ -102,32 +100,7 @@ void printUsage() {
                "a built-in demo riff.  The settings hold from the first sample; each automation\n"
                "point is heard from its own sample on.\n",
                stdout);
-    for (const OptionRow& row : optionTable) {
-        std::string left = row.letter ? std::string("-") + row.letter + ", --" : "--";
-        left += row.name;
-        if (row.value) left += std::string(" ") + row.value;
-        std::string help;
-        for (const char* c = row.help; *c; ++c)
-            help += *c == '\n' ? "\n" + std::string(27, ' ') : std::string(1, *c);
-        std::printf("  %-24s %s\n", left.c_str(), help.c_str());
-    }
-    std::fputs("  --                       what follows is the input, even if it starts with -\n", stdout);
-}
-
-const OptionRow* findOption(const std::string& arg, std::string* inlineValue, bool* hasInline) {
-    std::string name;
-    if (arg.rfind("--", 0) == 0) {
-        std::size_t eq = arg.find('=');
-        name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-        *hasInline = eq != std::string::npos;
-        if (*hasInline) *inlineValue = arg.substr(eq + 1);
-        for (const OptionRow& row : optionTable)
-            if (name == row.name) return &row;
-    } else if (arg.size() == 2) {
-        for (const OptionRow& row : optionTable)
-            if (row.letter && arg[1] == row.letter) return &row;
-    }
-    return nullptr;
+    printOptionHelp(optionNames(optionTable));
 }
 
 std::string defaultOutput(const std::string& input) {
@@ -141,45 +114,18 @@ std::string defaultOutput(const std::string& input) {
 
 }  // namespace
 
-int complain(const std::string& message, int code) {
-    std::fprintf(stderr, "gs_render: %s\n", message.c_str());
-    return code;
-}
-
-void die(const std::string& message, int code) { std::exit(complain(message, code)); }
-
 Options parseOptions(int argc, char** argv) {
+    setToolName("gs_render");
     Options o;
-    const char* home = std::getenv("HOME");
-    o.render.bundle = std::string(home ? home : ".") + "/.vst3/gs_example_fx_cab.vst3";
-    bool optionsEnded = false, haveInput = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::string value;
-            bool hasInline = false;
-            const OptionRow* row = findOption(arg, &value, &hasInline);
-            if (!row) die("unknown option " + arg + " (see --help)", 2);
-            std::string shown = std::string("--") + row->name;
-            if (!row->value && hasInline) die(shown + " takes no value", 2);
-            if (row->value && !hasInline) {
-                if (i + 1 >= argc) die(arg + " wants a value", 2);
-                value = argv[++i];
-            }
-            row->apply(&o, value);
-            continue;
-        }
-        if (!optionsEnded && arg == "-") die("reading standard input is not supported; name an input file", 2);
-        if (arg.empty()) die("the input file name is empty", 2);
-        if (haveInput) die("more than one input file: " + o.input + " and " + arg, 2);
-        o.input = arg;
-        haveInput = true;
+    o.render.bundle = defaultBundle();
+    std::vector<std::string> files = parseCommandLine(optionTable, &o, argc, argv);
+    for (const std::string& file : files) {
+        if (file == "-") die("reading standard input is not supported; name an input file", 2);
+        if (file.empty()) die("the input file name is empty", 2);
     }
-    if (!o.savePreset.empty() && !haveInput && o.output.empty()) o.renderAudio = false;
+    if (files.size() > 1) die("more than one input file: " + files[0] + " and " + files[1], 2);
+    if (!files.empty()) o.input = files[0];
+    if (!o.savePreset.empty() && files.empty() && o.output.empty()) o.renderAudio = false;
     if (o.output.empty()) o.output = defaultOutput(o.input);
     return o;
 }

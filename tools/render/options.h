@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/command_line.h"
 #include "render/render.h"
 
 struct Options {
@@ -14,13 +15,9 @@ struct Options {
     unsigned valuesGiven = 0;  // bit i: value i (Cutoff low, Cutoff high, Tone) given as an option
     std::string savePreset;    // where to write the settings as a preset, or empty
     bool renderAudio = true;   // false when only a preset is to be written
+    bool noClobber = false;    // refuse to replace a file that exists
 };
 
-// Parses the command line; prints the help or a one-line complaint and
-// exits (0 for --help, 2 for bad use) where it must.  Long options take
-// their value as the next argument or after "=", and "--" ends the options.
+// Parses the command line (common/command_line.h); prints the help or a
+// one-line complaint and exits (0 for --help, 2 for bad use) where it must.
 Options parseOptions(int argc, char** argv);
-
-// One line on stderr, "gs_render: MESSAGE"; returns `code` for main to give.
-int complain(const std::string& message, int code = 1);
-[[noreturn]] void die(const std::string& message, int code = 1);

@@ -16,22 +16,6 @@ bool open(PluginRun* run, const std::string& bundle, int rows[3], std::string* e
     return pluginRunOpenControls(run, bundle, 48000, 512, rows, error);
 }
 
-bool writePresetFile(const std::string& path, const std::string& bytes, std::string* error) {
-    TempFile temp;
-    int fd = temp.create(path);
-    if (fd < 0) {
-        *error = path + ": cannot create a file beside it: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = close(fd) == 0 && ok;
-    if (!ok || !temp.keep()) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool loadPreset(const std::string& bundle, const std::string& path, double values[3], std::string* error) {
@@ -49,7 +33,7 @@ bool loadPreset(const std::string& bundle, const std::string& path, double value
     return ok;
 }
 
-bool savePreset(const std::string& bundle, const std::string& path, const double values[3], std::string* error) {
+bool makePreset(const std::string& bundle, const double values[3], std::string* bytes, std::string* error) {
     PluginRun run;
     int rows[3];
     if (!open(&run, bundle, rows, error)) return false;
@@ -60,5 +44,28 @@ bool savePreset(const std::string& bundle, const std::string& path, const double
     if (!ok) *error = "the plug-in gives no state";
     std::string classId = pluginRunProcessorClass(run);
     pluginRunClose(&run);
-    return ok && writePresetFile(path, presetBytes(classId, state), error);
+    if (ok) *bytes = presetBytes(classId, state);
+    return ok;
+}
+
+bool writePreset(PendingPreset* preset, const std::string& path, const std::string& bytes, std::string* error) {
+    preset->path = path;
+    int fd = preset->temp.create(path);
+    if (fd < 0) {
+        *error = path + ": cannot create a file beside it: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        *error = path + ": " + std::strerror(errno);
+        preset->temp.remove();
+    }
+    return ok;
+}
+
+bool keepPreset(PendingPreset* preset, std::string* error) {
+    if (preset->temp.keep()) return true;
+    *error = preset->path + ": " + std::strerror(errno);
+    return false;
 }

@@ -7,7 +7,18 @@
 
 #include <string>
 
+#include "common/temp_file.h"
+
 bool loadPreset(const std::string& bundle, const std::string& path, double values[3], std::string* error);
 
-// Writes the preset beside `path` first and renames it into place.
-bool savePreset(const std::string& bundle, const std::string& path, const double values[3], std::string* error);
+// The bytes of a preset that holds `values`.
+bool makePreset(const std::string& bundle, const double values[3], std::string* bytes, std::string* error);
+
+// A preset written beside its destination, which it takes only when kept,
+// so that a run that fails after it was written leaves nothing behind.
+struct PendingPreset {
+    std::string path;
+    TempFile temp;
+};
+bool writePreset(PendingPreset* preset, const std::string& path, const std::string& bytes, std::string* error);
+bool keepPreset(PendingPreset* preset, std::string* error);

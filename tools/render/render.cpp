@@ -9,10 +9,8 @@
 
 namespace {
 
-constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
-
 struct Event {
-    std::int64_t sample;  // `never` for a time beyond any input
+    std::int64_t sample;  // INT64_MAX for a time beyond any input
     int parameter;        // index into PluginRun::parameters
     double percent;
     double seconds;
@@ -43,26 +41,6 @@ struct ProgressBar {
     }
 };
 
-// The sample a time falls on, rounded; times too large for any input are
-// `never`, so that no overflow can move them.
-std::int64_t sampleAt(double seconds, int sampleRate) {
-    double sample = std::round(seconds * sampleRate);
-    return sample < 0x1p62 ? static_cast<std::int64_t>(sample) : never;
-}
-
-// False, with the reason, if a point lies at or after `length` samples.
-bool allWithin(const std::vector<Event>& events, std::int64_t length, int sampleRate, std::string* error) {
-    for (const Event& e : events) {
-        if (e.sample < length) continue;
-        char text[160];
-        std::snprintf(text, sizeof text, "automation time %g s is past the end of the input (%g s)", e.seconds,
-                      static_cast<double>(length) / sampleRate);
-        *error = text;
-        return false;
-    }
-    return true;
-}
-
 // The starting values at the rows of the three parameters, then the
 // automation points.
 bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings& settings, int sampleRate,
@@ -73,10 +51,10 @@ bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings
         int index = pluginRunFindParameter(run, point.parameter);
         if (index < 0) index = pluginRunFindParameter(run, parameterTitleFromName(point.parameter));
         if (index < 0) {
-            *error = "automation names no parameter of the plug-in: \"" + point.parameter + "\"";
+            *error = point.where + ": automation names no parameter of the plug-in: \"" + point.parameter + "\"";
             return false;
         }
-        events->push_back({sampleAt(point.seconds, sampleRate), index, point.percent, point.seconds});
+        events->push_back({sampleOfTime(point.seconds, sampleRate), index, point.percent, point.seconds});
     }
     // By time; at one time, in the order given, so that a point at 0 s
     // overrides the starting value.
@@ -93,8 +71,7 @@ bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t l
     int rows[3];
     if (!pluginRunOpenControls(&run, settings.bundle, sampleRate, settings.blockSize, rows, error)) return false;
     std::vector<Event> events;
-    if (!collectEvents(run, rows, settings, sampleRate, &events, error) ||
-        (length >= 0 && !allWithin(events, length, sampleRate, error))) {
+    if (!collectEvents(run, rows, settings, sampleRate, &events, error)) {
         pluginRunClose(&run);
         return false;
     }
@@ -128,5 +105,5 @@ bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t l
     }
     progress.finish();
     pluginRunClose(&run);
-    return ok && allWithin({events.begin() + static_cast<std::ptrdiff_t>(next), events.end()}, done, sampleRate, error);
+    return ok;  // points past the end were never reached; the caller says so
 }

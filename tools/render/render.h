@@ -33,5 +33,6 @@ using SampleWriter = std::function<bool(const float* samples, int n, std::string
 // and a fresh activation then starts the filters on them without a glide.
 // Every later point (time × rate, rounded) starts a new block, so that the
 // plug-in takes it at offset 0 and it is heard from exactly that sample.
+// A point at or after the end is never reached; the caller says so.
 bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t length, const SampleReader& read,
                   const SampleWriter& write, std::string* error);

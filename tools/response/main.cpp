@@ -1,67 +1,100 @@
 // gs_response: draws the cabinet's magnitude response, measured through the
 // bundle as a host loads it, for each control at 0, 50 and 100 % (the other
-// two at 50 %), as one PNG.
+// two at 50 %), as one PNG or SVG.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/number.h"
 #include "response/response.h"
 
 namespace {
 
-[[noreturn]] void die(const std::string& message, int code = 1) {
-    std::fprintf(stderr, "gs_response: %s\n", message.c_str());
-    std::exit(code);
+struct Settings {
+    std::string bundle = defaultBundle();
+    std::string output = "gs_response.png";
+    double rate = 48000;
+};
+
+void printUsage();
+
+const OptionRow<Settings> optionTable[] = {
+    {"output", 'o', "FILE", "the picture, .png or .svg (default gs_response.png)",
+     [](Settings* s, const std::string& v) {
+         if (v.empty()) die("--output wants a file name", 2);
+         if (v == "-") die("writing to standard output is not supported; name a .png or .svg file", 2);
+         if (plotFormatForPath(v) == PlotFormat::none)
+             die("--output wants a name ending in .png or .svg, not \"" + v + "\"", 2);
+         s->output = v;
+     }},
+    {"bundle", 0, "DIR", "the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)",
+     [](Settings* s, const std::string& v) {
+         if (v.empty()) die("--bundle wants a folder", 2);
+         s->bundle = v;
+     }},
+    {"rate", 0, "HZ", "sample rate of the measurement, 22050 to 384000 (default 48000)",
+     [](Settings* s, const std::string& v) {
+         if (!parseNumber(v, &s->rate) || s->rate < 22050 || s->rate > 384000)
+             die("--rate wants a sample rate from 22050 to 384000 Hz, not \"" + v + "\"", 2);
+     }},
+    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with", [](Settings*, const std::string&) {
+         std::puts("gs_response " GS_VERSION);
+         std::exit(0);
+     }},
+    {"help", 'h', nullptr, "this text", [](Settings*, const std::string&) {
+         printUsage();
+         std::exit(0);
+     }},
+};
+
+void printUsage() {
+    std::fputs("usage: gs_response [options]\n"
+               "Measures the plug-in's impulse response for each control at 0, 50 and 100 %\n"
+               "(the other two at 50 %) and draws the magnitudes with gnuplot.\n",
+               stdout);
+    printOptionHelp(optionNames(optionTable));
 }
 
-const char* usageText =
-    "usage: gs_response [--bundle DIR] [--rate HZ] [-o FILE.png] [--version]\n"
-    "Measures the plug-in's impulse response for each control at 0, 50 and 100 %\n"
-    "(the others at 50 %) and draws the magnitudes with gnuplot.\n"
-    "  --bundle DIR   the plug-in bundle (default ~/.vst3/gs_example_fx_cab.vst3)\n"
-    "  --rate HZ      sample rate of the measurement (default 48000)\n"
-    "  -o FILE.png    output picture (default gs_response.png)\n"
-    "  --version      the version of the tool and the plug-in it comes with\n";
+// The cutoff a control's percent means, by the plug-in's curves
+// f = (scale e + base) e + base with e the fraction: 50 to 200 Hz for
+// Cutoff low, 2 to 8 kHz for Cutoff high.
+double cutoffHertz(int control, double percent) {
+    double e = percent / 100;
+    double scale = control == 0 ? 100 : 4000, base = control == 0 ? 50 : 2000;
+    return (scale * e + base) * e + base;
+}
+
+// "Cutoff low 0 % = 50 Hz"; for Tone, the weights it gives the bumps at
+// the two cutoffs (they add up to 6).
+std::string legend(int control, const char* title, double percent) {
+    char text[96];
+    if (control < 2)
+        std::snprintf(text, sizeof text, "%s %g %% = %g Hz", title, percent, cutoffHertz(control, percent));
+    else
+        std::snprintf(text, sizeof text, "%s %g %%: bumps %g at 100 Hz, %g at 4 kHz", title, percent,
+                      3 - 1.5 * percent / 100, 3 + 1.5 * percent / 100);
+    return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* home = std::getenv("HOME");
-    std::string bundle = std::string(home ? home : ".") + "/.vst3/gs_example_fx_cab.vst3";
-    std::string output = "gs_response.png";
-    double rate = 48000;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) die(arg + " wants a value", 2);
-            return argv[++i];
-        };
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(usageText, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::puts("gs_response " GS_VERSION);
-            return 0;
-        } else if (arg == "--bundle") {
-            bundle = value();
-        } else if (arg == "-o" || arg == "--output") {
-            output = value();
-            if (output.empty()) die("-o wants a file name", 2);
-        } else if (arg == "--rate") {
-            std::string text = value();
-            if (!parseNumber(text, &rate) || rate < 22050 || rate > 384000)
-                die("--rate wants a sample rate from 22050 to 384000 Hz, not \"" + text + "\"", 2);
-        } else {
-            die("unknown argument " + arg + " (see --help)", 2);
-        }
-    }
+    setToolName("gs_response");
+    Settings settings;
+    std::vector<std::string> files = parseCommandLine(optionTable, &settings, argc, argv);
+    if (!files.empty()) die("unknown argument " + files[0] + " (see --help)", 2);
+    requireBundle(settings.bundle);
+    const std::string& bundle = settings.bundle;
+    const std::string& output = settings.output;
+    double rate = settings.rate;
 
     // The destination and gnuplot first: nothing is measured for a picture
     // that cannot be drawn or written.
     PlotOutput plot;
     std::string error;
     if (!plotOpen(&plot, output, &error)) die(error);
+    plot.topHertz = plotTopHertz(rate);
 
     // The impulse response has died away long before 2^16 samples at any
     // rate here; the FFT then resolves below 6 Hz.
@@ -78,16 +111,17 @@ int main(int argc, char** argv) {
                 plotAbandon(&plot);
                 die(error);
             }
-            ResponseCurve curve = magnitudeCurve(impulse, rate, 20.0, 20000.0 < rate / 2 ? 20000.0 : rate / 2, 600);
-            char label[64];
-            std::snprintf(label, sizeof label, "%s %g %%", controls[control], percent);
-            curve.label = label;
+            ResponseCurve curve = magnitudeCurve(impulse, rate, 20.0, plotTopHertz(rate), 600);
+            curve.label = legend(control, controls[control], percent);
             panel.curves.push_back(curve);
         }
         panels.push_back(panel);
     }
-    char title[128];
-    std::snprintf(title, sizeof title, "Grindstave cab simulator example: magnitude response at %.10g Hz", rate);
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "Grindstave cab simulator example: magnitude response, sample rate %.10g kHz "
+                  "(in each panel the other two controls at 50 %%)",
+                  rate / 1000);
     if (!plotResponses(&plot, title, panels, &error)) die(error);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +17,8 @@ namespace {
 
 std::string reason(const std::string& path, const char* what) { return path + ": " + what + ": " + std::strerror(errno); }
 
-void writeScript(FILE* gp, const std::string& title, const std::vector<ResponsePanel>& panels) {
+void writeScript(FILE* gp, PlotFormat format, double topHertz, const std::string& title,
+                 const std::vector<ResponsePanel>& panels) {
     int block = 0;
     for (const ResponsePanel& panel : panels)
         for (const ResponseCurve& curve : panel.curves) {
@@ -26,9 +28,10 @@ void writeScript(FILE* gp, const std::string& title, const std::vector<ResponseP
             std::fprintf(gp, "EOD\n");
         }
     // No `set output`: the picture goes to gnuplot's standard output.
-    std::fprintf(gp, "set terminal pngcairo size %d,560 font 'Sans,10'\n", 520 * static_cast<int>(panels.size()));
+    std::fprintf(gp, "set terminal %s size %d,560 font 'Sans,10'\n", format == PlotFormat::svg ? "svg" : "pngcairo",
+                 520 * static_cast<int>(panels.size()));
     std::fprintf(gp, "set multiplot layout 1,%zu title '%s' font 'Sans,13'\n", panels.size(), title.c_str());
-    std::fprintf(gp, "set logscale x\nset xrange [20:20000]\nset yrange [-40:10]\n");
+    std::fprintf(gp, "set logscale x\nset xrange [20:%.10g]\nset yrange [-40:10]\n", topHertz);
     std::fprintf(gp, "set xtics ('20' 20, '50' 50, '100' 100, '200' 200, '500' 500, '1k' 1000, '2k' 2000, "
                      "'5k' 5000, '10k' 10000, '20k' 20000)\n");
     std::fprintf(gp, "set grid xtics mxtics ytics\nset mxtics 10\n");
@@ -54,8 +57,28 @@ int waitFor(pid_t pid) {
 
 }  // namespace
 
+PlotFormat plotFormatForPath(const std::string& path) {
+    auto endsWith = [&](const char* extension) {
+        std::string e = extension;
+        if (path.size() <= e.size()) return false;
+        for (std::size_t i = 0; i < e.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) return false;
+        return path[path.size() - e.size() - 1] != '/';
+    };
+    if (endsWith(".png")) return PlotFormat::png;
+    if (endsWith(".svg")) return PlotFormat::svg;
+    return PlotFormat::none;
+}
+
+double plotTopHertz(double sampleRate) { return sampleRate / 2 < 20000 ? sampleRate / 2 : 20000; }
+
 bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
     plot->path = path;
+    plot->format = plotFormatForPath(path);
+    if (plot->format == PlotFormat::none) {
+        *error = path + ": the picture's name must end in .png or .svg";
+        return false;
+    }
     struct stat st{};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         *error = path + ": is a folder, not a file name";
@@ -106,7 +129,7 @@ bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector
                    std::string* error) {
     // A gnuplot that stops reading shows as a failed write, not as SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
-    writeScript(plot->script, title, panels);
+    writeScript(plot->script, plot->format, plot->topHertz, title, panels);
     bool written = std::fflush(plot->script) == 0;
     std::fclose(plot->script);
     plot->script = nullptr;

@@ -35,6 +35,15 @@ struct ResponsePanel {
     std::vector<ResponseCurve> curves;
 };
 
+enum class PlotFormat { none, png, svg };
+
+// The picture's format by the extension of `path` (without case).
+PlotFormat plotFormatForPath(const std::string& path);
+
+// Where the frequency axis ends: 20 kHz, or the Nyquist frequency of a
+// lower rate.
+double plotTopHertz(double sampleRate);
+
 // A picture on its way to `path`.  gnuplot draws to its standard output,
 // which is a temporary file beside `path`: the path never reaches gnuplot's
 // script (no quoting to get wrong, nothing in a name that gnuplot runs), and
@@ -42,17 +51,20 @@ struct ResponsePanel {
 // once gnuplot has finished it.
 struct PlotOutput {
     std::string path;
+    PlotFormat format = PlotFormat::none;
+    double topHertz = 20000;  // the end of the frequency axis
     TempFile picture;        // beside the destination; also goes on Ctrl-C
     int gnuplot = -1;        // process id
     FILE* script = nullptr;  // gnuplot's standard input
 };
 
 // Creates the temporary file and starts gnuplot, before anything is
-// measured; false with a one-line reason (the destination cannot be
-// written, gnuplot is not installed) and nothing left behind.
+// measured; false with a one-line reason (the name ends in neither .png nor
+// .svg, the destination cannot be written, gnuplot is not installed) and
+// nothing left behind.
 bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error);
 
-// One PNG with one panel per group of curves, log-frequency axes, each
+// One picture (PNG or SVG, by the name) with one panel per group of curves, log-frequency axes, each
 // curve labelled; then gnuplot is waited for and the file moved into place.
 // On failure the temporary file is removed and `path` is left as it was.
 bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector<ResponsePanel>& panels,
