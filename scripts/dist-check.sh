@@ -15,6 +15,7 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$GS_ROOT/scripts/cross.sh"
+source "$GS_ROOT/scripts/dist/pieces.sh"
 dist=$(cd "${1:?usage: dist-check.sh DIST_DIR}" && pwd)
 product=gs_example_fx_cab
 render_test=BlackBoxProcessor.AutomatedRenderEqualsTheDspDrivenDirectly
@@ -90,6 +91,15 @@ check_piece() {
     [ -f "$info" ] || fail "vst3-resources: no moduleinfo.json"
     grep -q "\"Version\": \"$version\"" "$info" || fail "vst3-resources: moduleinfo.json does not give $version"
     ;;
+  manual)
+    # The build tree's manual, and every picture it shows.
+    local picture
+    cmp -s "$top/Manual/manual.md" "$native/manual/manual.md" || fail "manual: Manual/manual.md is not the build tree's"
+    for picture in $(grep -o '(images/[^)]*\.png)' "$top/Manual/manual.md" | tr -d '()'); do
+      cmp -s "$top/Manual/$picture" "$native/manual/$picture" || fail "manual: Manual/$picture is not the build tree's"
+    done
+    echo "manual: as in the build tree, with its pictures"
+    ;;
   presets)
     # The build tree's presets, each of the processor's class.
     local preset n=0 cid
@@ -150,26 +160,33 @@ check_piece() {
   esac
 }
 
-# The README's two lists: what is in, what was skipped.
-listed() { awk -v head="$1" '/^[^ ]/ { on = index($0, head) == 1; next } on && NF { print $1 }' "$top/README.txt" | tr -d :; }
-in_archive=" $(listed 'In this archive' | tr '\n' ' ') "
-not_in_archive=" $(listed 'Not in this archive' | tr '\n' ' ') "
-[ -z "$partial" ] || [ "$not_in_archive" != "  " ] || fail "$zip is named partial but its README names nothing missing"
-[ -n "$partial" ] || [ "$not_in_archive" = "  " ] || fail "its README names missing pieces but $zip is not named partial"
-
+# A piece is in when its paths are; one that is not must be named, in the
+# README's words, among what the archive lacks, and the archive named partial.
+lacks=$(sed -n '/^This archive lacks/,$p' "$top/README.txt")
+[ -z "$partial" ] || [ -n "$lacks" ] || fail "$zip is named partial but its README names nothing missing"
+[ -n "$partial" ] || [ -z "$lacks" ] || fail "its README names missing pieces but $zip is not named partial"
+in_archive=" "
 while read -r name platform tree from to; do
-  if [[ $not_in_archive == *" $name "* ]]; then
-    [ ! -e "$top/${to:-$from}" ] || fail "$name is named as missing but the archive holds ${to:-$from}"
-  elif [[ $in_archive == *" $name "* ]]; then
-    [ -e "$top/${to:-$from}" ] || fail "$name: the archive lacks ${to:-$from}"
+  if [ -e "$top/${to:-$from}" ]; then
+    [[ $in_archive == *" $name "* ]] || in_archive+="$name "
   else
-    fail "$name is neither in the archive nor named as missing"
+    grep -q -F "  $(piece_for_people "$name")" <<<"$lacks" ||
+      fail "$name: the archive lacks ${to:-$from}, and its README does not say so"
   fi
+done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
+for name in $in_archive; do
+  ! grep -q -F "  $(piece_for_people "$name")" <<<"$lacks" || fail "$name is in the archive, but its README says it lacks it"
+done
+# The README speaks of folders, not of pieces: no piece's name ("clap-macos")
+# stands in it.
+while read -r name _; do
+  [[ $name == *-* ]] || continue
+  ! grep -q -w -F -- "$name" "$top/README.txt" || fail "its README.txt names the piece $name"
 done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
 if [[ $in_archive == *" vst3-windows-x86_64 "* || $in_archive == *" clap-windows-x86_64 "* ]]; then
   gs_wine_session
   trap '"$gs_wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
 fi
 for name in $in_archive; do check_piece "$name"; done
-[ -z "$partial" ] || echo "partial archive, missing:$not_in_archive"
+[ -z "$partial" ] || echo "partial archive, lacking: $(sed 1d <<<"$lacks" | sed "s/^  //" | paste -sd ";" - | sed "s/;/; /g")"
 echo "dist-check: $zip passes"

@@ -12,6 +12,7 @@
 set -eu
 source "$(dirname "$0")/lib.sh"
 source "$GS_ROOT/scripts/cross.sh"
+source "$GS_ROOT/scripts/dist/pieces.sh"
 dist_dir=$GS_ROOT/scripts/dist
 product=gs_example_fx_cab
 fail() { echo "dist: $*" >&2; exit 1; }
@@ -70,6 +71,27 @@ for tree in $(pieces | awk '{print $3}' | sort -u); do
   [ ! -f "$other" ] || cmp -s "$info" "$other" || fail "$tree's moduleinfo.json differs from release's"
 done
 
+# The systems of the included pieces of one format, joined by commas.
+systems_of() { for piece in "${included[@]}"; do [[ $piece == "$1"-* ]] && piece_system "$piece"; done | grep . | paste -sd, - | sed 's/,/, /g'; }
+# entry NAME TEXT: a folder or file of the archive, and below it what it is for.
+entry() { echo "  $1"; fold -s -w 70 <<<"$2" | sed 's/ *$//; s/^/      /'; }
+readme_entries() {
+  local vst3 clap lv2
+  vst3=$(systems_of vst3) clap=$(systems_of clap) lv2=$(systems_of lv2)
+  [ -z "$vst3" ] || entry "$product.vst3" \
+    "the VST 3 plug-in for $vst3, in one folder: copy the whole folder into your VST 3 folder."
+  [ -z "$clap" ] || entry "CLAP/" \
+    "the CLAP plug-in for $clap, one file per system in its own folder: copy the one for your computer into your CLAP folder."
+  [ -z "$lv2" ] || entry "LV2/" \
+    "the LV2 plug-in for $lv2, one folder per system, with the factory presets built in: copy the one for your computer into your LV2 folder."
+  [ ! -d "$top/Presets" ] || entry "Presets/" \
+    "the factory presets as .vstpreset files, for VST 3 hosts: copy them into your preset folder."
+  [ ! -d "$top/Manual" ] || entry "Manual/" \
+    "the manual (manual.md, plain text) with a picture of each preset's sound in images/."
+  entry "INSTALL-*.txt" "how to install, upgrade and uninstall, one note per system."
+  entry "LICENSE, CHANGELOG.md" "the licence (MIT) and what changed from version to version."
+}
+
 name=$product-$version
 [ ${#skipped[@]} = 0 ] || name=$name-partial
 stage=$GS_OUT/dist/.stage
@@ -95,17 +117,21 @@ for platform in "${platforms[@]}"; do
     { print }' "$dist_dir/INSTALL-$platform.txt" >"$top/INSTALL-$platform.txt"
 done
 {
-  echo "Grindstave cab simulator example $version, a cabinet simulator plug-in by Velmarix."
+  echo "Grindstave cab simulator example $version, a loudspeaker-cabinet simulator"
+  echo "plug-in by Velmarix, for guitar, bass and anything else that should sound"
+  echo "as if it came out of a speaker cabinet."
   echo
-  echo "Install notes: $(cd "$top" && ls INSTALL-*.txt | paste -sd " ")"
-  echo "License: LICENSE (MIT).  Changes: CHANGELOG.md."
+  echo "Start with the install note for your computer: $(cd "$top" && ls INSTALL-*.txt | paste -sd " ")."
+  echo "Each tells how to install, upgrade and uninstall the plug-in.  The manual,"
+  echo "Manual/manual.md, says what the controls do and what each preset sounds like."
   echo
-  echo "In this archive:"
-  printf '  %s\n' "${included[@]}"
+  echo "In this folder:"
+  echo
+  readme_entries
   if [ ${#skipped[@]} != 0 ]; then
     echo
-    echo "Not in this archive (their builds were skipped):"
-    printf '  %s\n' "${skipped[@]}"
+    echo "This archive lacks (their builds were skipped):"
+    for piece in $(printf '%s\n' "${skipped[@]}" | sed 's/:.*//'); do echo "  $(piece_for_people "$piece")"; done
   fi
 } >"$top/README.txt"
 

@@ -65,6 +65,7 @@ a CLAP module that does not load|clap-linux-x86_64: the CLAP module does not ren
 an LV2 module that does not load|lv2-linux-x86_64: the LV2 module does not render|replace LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
 an LV2 description not the build's|lv2-linux-x86_64: LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl is not the build's|sed 's/50.0/60.0/' "$GS_OUT/release/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl" >lv2.ttl && replace LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl lv2.ttl && resum
 a moduleinfo.json the factory does not give|the factory answers other than|sed 's/velmarix.example/velmarix.invalid/' "$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" >info.json && replace gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json info.json && resum
+a manual picture that is not the build tree's|manual: Manual/images/preset-telephone.png is not the build tree's|replace Manual/images/preset-telephone.png "$GS_ROOT/docs/response.png" && resum
 a preset that is not the build tree's|presets: Telephone.vstpreset is not the build tree's|replace Presets/Telephone.vstpreset "$GS_ROOT/LICENSE" && resum
 EOF
 
@@ -76,7 +77,7 @@ mkdir -p "$skip" && ln -s "$GS_OUT/release" "$skip/release" && ln -s "$GS_OUT/na
 GS_OUT=$skip "$GS_ROOT/scripts/dist.sh" >"$skip.log" 2>&1 || { cat "$skip.log"; fail "dist.sh without the Windows tree"; }
 [ -f "$skip/dist/$(awk '{print $2}' "$skip/dist/SHA256SUMS")" ] && ls "$skip"/dist/*-partial.zip >/dev/null ||
   fail "without the Windows tree the archive is not named partial: $(ls "$skip/dist")"
-unzip -p "$skip"/dist/*.zip '*/README.txt' | grep -q '^  vst3-windows-x86_64: not built' ||
+unzip -p "$skip"/dist/*.zip '*/README.txt' | sed -n '/^This archive lacks/,$p' | grep -q '^  the VST 3 plug-in for Windows (64-bit)$' ||
   fail "the partial archive's README does not name the Windows module"
 out=$(GS_OUT=$skip check "$skip/dist") || fail "the partial archive: $out"
 echo "$out" | tail -n 2

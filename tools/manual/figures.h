@@ -1,0 +1,29 @@
+// The figures the manual quotes, taken from the engine itself: the cutoffs
+// from the same setters the plug-in calls, the levels measured through the
+// bundle as a host loads it.  A change to the engine changes them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "response/response.h"
+
+struct CutoffRow {
+    double percent;
+    double lowHz;   // the high-pass and the low bump
+    double highHz;  // the low-pass and the high bump
+};
+
+// Cutoff low and Cutoff high at `percents`, in Hz, as the DSP sets them.
+std::vector<CutoffRow> cutoffTable(const std::vector<double>& percents);
+
+// The level of an impulse response at one frequency, in dB.
+double levelAt(const std::vector<float>& impulse, double sampleRate, double hertz);
+
+// The highest level of the magnitude response from 20 Hz to 20 kHz, in dB,
+// and where it lies.
+struct Peak {
+    double decibels = -1e9;
+    double hertz = 0;
+};
+Peak responsePeak(const std::vector<float>& impulse, double sampleRate);
