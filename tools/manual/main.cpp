@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "manual/figures.h"
+#include "response/figures.h"
 #include "params/factory_presets.h"
 
 namespace {

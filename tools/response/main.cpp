@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "common/number.h"
+#include "response/figures.h"
 #include "response/response.h"
 
 namespace {
@@ -56,24 +57,18 @@ void printUsage() {
     printOptionHelp(optionNames(optionTable));
 }
 
-// The cutoff a control's percent means, by the plug-in's curves
-// f = (scale e + base) e + base with e the fraction: 50 to 200 Hz for
-// Cutoff low, 2 to 8 kHz for Cutoff high.
-double cutoffHertz(int control, double percent) {
-    double e = percent / 100;
-    double scale = control == 0 ? 100 : 4000, base = control == 0 ? 50 : 2000;
-    return (scale * e + base) * e + base;
-}
-
-// "Cutoff low 0 % = 50 Hz"; for Tone, the weights it gives the bumps at
-// the two cutoffs (they add up to 6).
+// "Cutoff low 0 % = 50 Hz"; for Tone, the gains it gives the bumps at the
+// two cutoffs (they add up to 6).  From the engine's own setters.
 std::string legend(int control, const char* title, double percent) {
     char text[96];
-    if (control < 2)
-        std::snprintf(text, sizeof text, "%s %g %% = %g Hz", title, percent, cutoffHertz(control, percent));
-    else
-        std::snprintf(text, sizeof text, "%s %g %%: bumps %g at 100 Hz, %g at 4 kHz", title, percent,
-                      3 - 1.5 * percent / 100, 3 + 1.5 * percent / 100);
+    if (control < 2) {
+        CutoffRow row = cutoffTable({percent})[0];
+        std::snprintf(text, sizeof text, "%s %g %% = %g Hz", title, percent, control == 0 ? row.lowHz : row.highHz);
+    } else {
+        ToneGains gains = toneGains(percent);
+        std::snprintf(text, sizeof text, "%s %g %%: bumps %g at 100 Hz, %g at 4 kHz", title, percent, gains.low,
+                      gains.high);
+    }
     return text;
 }
 

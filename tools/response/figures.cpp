@@ -1,4 +1,4 @@
-#include "manual/figures.h"
+#include "response/figures.h"
 
 #include <cmath>
 
@@ -14,6 +14,13 @@ std::vector<CutoffRow> cutoffTable(const std::vector<double>& percents) {
         rows.push_back({percent, dsp.cabCoeffs.highpass_coeffs.cutoff, dsp.cabCoeffs.lowpass_coeffs.cutoff});
     }
     return rows;
+}
+
+ToneGains toneGains(double percent) {
+    pluginDsp dsp{};
+    pluginDspInit(&dsp);
+    pluginDspSetParameter(&dsp, 2, static_cast<float>(percent));
+    return {dsp.cabCoeffs.gain_low_target, dsp.cabCoeffs.gain_high_target};
 }
 
 // One bin of the discrete-time Fourier transform, summed in double.

@@ -1,6 +1,7 @@
-// The figures the manual quotes, taken from the engine itself: the cutoffs
-// from the same setters the plug-in calls, the levels measured through the
-// bundle as a host loads it.  A change to the engine changes them.
+// The figures the response picture's legends and the manual quote, taken
+// from the engine itself: the cutoffs and the bump gains from the same
+// setters the plug-in calls, the levels measured through the bundle as a
+// host loads it.  A change to the engine changes them.
 #pragma once
 
 #include <string>
@@ -16,6 +17,13 @@ struct CutoffRow {
 
 // Cutoff low and Cutoff high at `percents`, in Hz, as the DSP sets them.
 std::vector<CutoffRow> cutoffTable(const std::vector<double>& percents);
+
+// The gains of the low and the high bump at a Tone of `percent`.
+struct ToneGains {
+    double low;
+    double high;
+};
+ToneGains toneGains(double percent);
 
 // The level of an impulse response at one frequency, in dB.
 double levelAt(const std::vector<float>& impulse, double sampleRate, double hertz);
