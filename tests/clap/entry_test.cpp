@@ -208,11 +208,12 @@ TEST_F(ClapEntry, TextToValueToTextGivesTheSameText) {
         ASSERT_EQ(text(v), hundredthsText(k)) << v;
         for (double w : {v, std::nextafter(v, -INFINITY), std::nextafter(v, INFINITY)}) roundTrip(w, text(w));
     }
-    // Values of every size up to 10^12, with every bit pattern below the top.
+    // Values of every size below 2^45 (3.5e13; from there on the parse's
+    // sums are too coarse for the hundredths), random in their low bits.
     uint64_t state = 77;
     for (int i = 0; i < 200000; ++i) {
         state = state * 6364136223846793005u + 1442695040888963407u;
-        double scale = std::ldexp(1.0, static_cast<int>(state >> 58) - 24);  // 2^-24 .. 2^39
+        double scale = std::ldexp(1.0, static_cast<int>(state >> 58) - 18);  // 2^-18 .. 2^45
         double v = scale * static_cast<double>(state >> 11) / 9007199254740992.0;
         if (state & 1024) v = -v;
         roundTrip(v, text(v));
