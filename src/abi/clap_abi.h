@@ -218,6 +218,34 @@ struct clap_plugin_latency_t {
     std::uint32_t (*get)(const clap_plugin_t* plugin);
 };
 
+// ---------------------------------------------------------------- what the host offers
+
+// Rescan flags: the values changed (the host reads get_value and the texts
+// again), the texts changed, the infos changed, everything (deactivated only).
+inline constexpr std::uint32_t clapParamRescanValues = 1;
+inline constexpr std::uint32_t clapParamRescanText = 2;
+inline constexpr std::uint32_t clapParamRescanInfo = 4;
+inline constexpr std::uint32_t clapParamRescanAll = 8;
+
+// Clear flags: all, automation, modulation.
+inline constexpr std::uint32_t clapParamClearAll = 1;
+inline constexpr std::uint32_t clapParamClearAutomations = 2;
+inline constexpr std::uint32_t clapParamClearModulations = 4;
+
+// "clap.params" of the host: rescan and clear on the main thread,
+// request_flush on any thread but the audio thread.
+struct clap_host_params_t {
+    void (*rescan)(const clap_host_t* host, std::uint32_t flags);
+    void (*clear)(const clap_host_t* host, std::uint32_t param_id, std::uint32_t flags);
+    void (*request_flush)(const clap_host_t* host);
+};
+
+// "clap.state" of the host: mark_dirty on the main thread, for a change the
+// host did not make.
+struct clap_host_state_t {
+    void (*mark_dirty)(const clap_host_t* host);
+};
+
 }  // extern "C"
 
 // ---------------------------------------------------------------- layouts (64-bit)
@@ -285,3 +313,7 @@ static_assert(sizeof(clap_istream_t) == 16);
 static_assert(sizeof(clap_ostream_t) == 16);
 static_assert(sizeof(clap_plugin_state_t) == 16);
 static_assert(sizeof(clap_plugin_latency_t) == 8);
+static_assert(sizeof(clap_host_params_t) == 24);
+static_assert(offsetof(clap_host_params_t, clear) == 8);
+static_assert(offsetof(clap_host_params_t, request_flush) == 16);
+static_assert(sizeof(clap_host_state_t) == 8);

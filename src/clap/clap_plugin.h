@@ -15,6 +15,7 @@
 struct clapPlugin {
     clap_plugin_t plugin;     // what the host holds; plugin_data points back here
     const clap_host_t* host;  // borrowed
+    const clap_host_params_t* hostParams;  // the host's, asked in init; null: none
     pluginDsp dsp;
     uint8 initialised;
     uint8 active;
@@ -47,6 +48,10 @@ extern const clap_plugin_latency_t clapLatency;
 const clap_plugin_t* clapPluginCreate(const clap_host_t* host);
 
 inline clapPlugin* clapPluginFrom(const clap_plugin_t* plugin) { return static_cast<clapPlugin*>(plugin->plugin_data); }
+
+// Tells the host (main thread) that the values changed without its asking,
+// when it offers the parameters extension.
+void clapTellHostValuesChanged(clapPlugin* p);
 
 // The byte lock between the audio thread and the state calls: one attempt
 // for the audio thread, a yielding wait for the state calls.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clap/clap_plugin.h"
+#include "clap/value_text.h"
 #include "params/value_text.h"
 
 namespace {
@@ -59,22 +60,23 @@ bool clapParamsGetValue(const clap_plugin_t* plugin, uint32 id, double* out) {
     return true;
 }
 
-// The VST 3 controller's text of the same plain value; false when it does
-// not fit with its terminating zero.
+// The plain value rounded to the nearest hundredth, in the VST 3
+// controller's digits; false when it does not fit with its terminating zero.
 bool clapParamsValueToText(const clap_plugin_t*, uint32 id, double value, char* out, uint32 capacity) {
     if (!parameterDataRowById(id) || !out) return false;
     char text[valueTextUnits];
-    int length = valueTextWrite(value, text);
+    int length = clapValueTextWrite(value, text);
     if (static_cast<uint32>(length) >= capacity) return false;
     std::memcpy(out, text, static_cast<std::size_t>(length) + 1);
     return true;
 }
 
-// The VST 3 parse, giving the plain value (neither adjusted nor clamped).
+// The VST 3 parse, giving the plain value (neither adjusted nor clamped),
+// of text that holds one number and nothing else; false for any other, so
+// that the host refuses what its user typed.
 bool clapParamsTextToValue(const clap_plugin_t*, uint32 id, const char* text, double* out) {
     if (!parameterDataRowById(id) || !text || !out) return false;
-    *out = valueTextParse(text);
-    return true;
+    return clapValueTextParse(text, out);
 }
 
 // Changes without audio: both sides of an empty block, so each parameter

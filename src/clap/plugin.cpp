@@ -34,6 +34,8 @@ bool clapPluginInit(const clap_plugin_t* plugin) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (p->initialised) return false;
     p->initialised = 1;
+    if (p->host->get_extension)
+        p->hostParams = static_cast<const clap_host_params_t*>(p->host->get_extension(p->host, clapExtParams));
     return true;
 }
 
@@ -44,11 +46,15 @@ void clapPluginDestroy(const clap_plugin_t* plugin) {
     std::free(p);
 }
 
-// A rate that the filters cannot work at is refused.
+// A rate that the filters cannot work at is refused.  Values that wait for
+// the audio thread (a loaded state) reach the DSP before its reset, as at
+// the start of a block without events, so the first block starts settled on
+// them instead of gliding in from the old ones.
 bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, uint32) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (!p->initialised || p->active) return false;
     if (!pluginDspRateWorks(sampleRate)) return false;
+    clapIntake(p, nullptr, true);
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
     p->active = 1;
@@ -163,6 +169,10 @@ bool clapAudioPortsGet(const clap_plugin_t*, uint32 index, bool isInput, clap_au
 uint32 clapLatencyGet(const clap_plugin_t*) { return 0; }
 
 }  // namespace
+
+void clapTellHostValuesChanged(clapPlugin* p) {
+    if (p->hostParams && p->hostParams->rescan) p->hostParams->rescan(p->host, clapParamRescanValues);
+}
 
 const clap_plugin_audio_ports_t clapAudioPorts = {.count = clapAudioPortsCount, .get = clapAudioPortsGet};
 const clap_plugin_latency_t clapLatency = {.get = clapLatencyGet};

@@ -65,6 +65,7 @@ bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
     }
     p->stateChanged = 1;
     clapSyncLockRelease(p);
+    clapTellHostValuesChanged(p);
     return true;
 }
 

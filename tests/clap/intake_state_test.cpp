@@ -1,7 +1,10 @@
 // Parameter events in process and flush, and the 12-byte state: the VST 3
 // processor's intake and setState answers, through the CLAP tables.
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "clap/clap_fixture.h"
 
@@ -208,6 +211,172 @@ TEST_F(ClapState, ALoadedStateReachesTheNextBlock) {
     atStart.add(idTone, 0, 30.0);
     EXPECT_EQ(render(second), render(second, &atStart, reference));
     EXPECT_EQ(save(), save(reference));
+}
+
+// A state loaded while inactive is where the next activation starts: load
+// -> activate -> process is the settled render of the same values (given
+// by flush before the activation), bit for bit, for two seconds.
+struct SettledCase {
+    const char* what;
+    std::function<void(const clap_plugin_t*)> beforeActivation;  // ends inactive
+    std::vector<float> values;  // the values the render must start settled on
+    double rate;
+};
+
+TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
+    std::vector<uint8_t> loaded = stateBytes(20.0f, 80.0f, 70.0f);
+    auto loadIt = [&](const clap_plugin_t* p) { ASSERT_TRUE(load(loaded, p)); };
+    const SettledCase cases[] = {
+        {"fresh: init, load", [&](const clap_plugin_t* p) { ASSERT_TRUE(p->init(p)); loadIt(p); },
+         {20.0f, 80.0f, 70.0f}, 48000.0},
+        {"load before init", [&](const clap_plugin_t* p) { loadIt(p); ASSERT_TRUE(p->init(p)); },
+         {20.0f, 80.0f, 70.0f}, 44100.0},
+        {"after a run on other values",
+         [&](const clap_plugin_t* p) {
+             start(p);
+             ClapEvents other;
+             other.add(idCutoffLow, 0, 90.0);
+             other.add(idTone, 0, 5.0);
+             render(testSignal(3000, 4), &other, p);
+             p->stop_processing(p);
+             p->deactivate(p);
+             loadIt(p);
+         },
+         {20.0f, 80.0f, 70.0f}, 48000.0},
+        {"loaded while active, not processed since",
+         [&](const clap_plugin_t* p) {
+             start(p);
+             render(testSignal(500, 5), nullptr, p);
+             loadIt(p);
+             p->stop_processing(p);
+             p->deactivate(p);
+         },
+         {20.0f, 80.0f, 70.0f}, 48000.0},
+        {"loaded, then one value flushed",
+         [&](const clap_plugin_t* p) {
+             ASSERT_TRUE(p->init(p));
+             loadIt(p);
+             ClapEvents tone;
+             tone.add(idTone, 3, 30.0);
+             params->flush(p, tone.get(), nullptr);
+         },
+         {20.0f, 80.0f, 30.0f}, 96000.0},
+    };
+    for (const SettledCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const clap_plugin_t* p = another();
+        const clap_plugin_t* settled = another();
+        c.beforeActivation(p);
+        ASSERT_TRUE(settled->init(settled));
+        ClapEvents values;
+        for (int row = 0; row < 3; ++row) values.add(paramIds[row], 0, c.values[static_cast<std::size_t>(row)]);
+        params->flush(settled, values.get(), nullptr);
+        for (const clap_plugin_t* q : {p, settled}) {
+            ASSERT_TRUE(q->activate(q, c.rate, 1, 8192));
+            ASSERT_TRUE(q->start_processing(q));
+        }
+        std::vector<float> in = testSignal(static_cast<std::size_t>(2 * c.rate), 7);
+        EXPECT_TRUE(render(in, nullptr, p) == render(in, nullptr, settled)) << "not the settled render";
+        EXPECT_EQ(save(p), save(settled));
+    }
+}
+
+// A host that offers its parameters extension, and records what it was
+// asked and each rescan: its flags, whether it came from inside the
+// host's state call, and the values get_value gave then.
+struct ParamsHost : ClapHost {
+    struct Rescan {
+        uint32_t flags;
+        bool insideStateCall;
+        std::vector<double> values;
+    };
+    clap_host_params_t params{};
+    std::vector<std::string> asked;
+    std::vector<Rescan> rescans;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_params_t* pluginParams = nullptr;
+    bool insideStateCall = false;
+
+    ParamsHost() {
+        host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+            ParamsHost* self = of(h);
+            self->asked.push_back(id ? id : "(null)");
+            return id && std::strcmp(id, clapExtParams) == 0 ? &self->params : nullptr;
+        };
+        params.rescan = [](const clap_host_t* h, uint32_t flags) {
+            ParamsHost* self = of(h);
+            std::vector<double> values;
+            for (uint32_t id : paramIds) {
+                double v = -1.0;
+                self->pluginParams->get_value(self->plugin, id, &v);
+                values.push_back(v);
+            }
+            self->rescans.push_back({flags, self->insideStateCall, values});
+        };
+        params.clear = [](const clap_host_t*, uint32_t, uint32_t) { FAIL() << "clear"; };
+        params.request_flush = [](const clap_host_t*) { FAIL() << "request_flush"; };
+    }
+    static ParamsHost* of(const clap_host_t* h) { return static_cast<ParamsHost*>(static_cast<ClapHost*>(h->host_data)); }
+};
+
+// A loaded state changes values the host did not set: the plug-in tells it
+// with one rescan of the values, from inside state.load, with the new values
+// readable then.  A refused state and the host's own changes call nothing.
+TEST_F(ClapState, ALoadedStateIsAnnouncedWithARescanOfTheValues) {
+    ParamsHost h;
+    h.plugin = clapModule.factory->create_plugin(clapModule.factory, h.get(), pluginId);
+    ASSERT_NE(h.plugin, nullptr);
+    h.pluginParams = params;
+    const clap_plugin_t* p = h.plugin;
+    EXPECT_TRUE(h.asked.empty()) << "asked before init";
+    ASSERT_TRUE(p->init(p));
+    EXPECT_EQ(h.asked, (std::vector<std::string>{clapExtParams}));
+
+    auto loadInside = [&](const std::vector<uint8_t>& bytes) {
+        h.insideStateCall = true;
+        bool accepted = load(bytes, p);
+        h.insideStateCall = false;
+        return accepted;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<double> announced;  // empty: no rescan
+    };
+    ClapEvents events;
+    events.add(idTone, 0, 12.0);
+    const Step steps[] = {
+        {"loaded while inactive", [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); }, {20.0, 80.0, 70.0}},
+        {"the same values again", [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); }, {20.0, 80.0, 70.0}},
+        {"clamped on loading", [&] { ASSERT_TRUE(loadInside(stateBytes(-5.0f, 500.0f, 1.0f))); }, {0.0, 100.0, 1.0}},
+        {"refused", [&] { ASSERT_FALSE(loadInside(stateBytes(1.0f, NAN, 2.0f))); }, {}},
+        {"too short", [&] { ASSERT_FALSE(loadInside({1, 2, 3})); }, {}},
+        {"saved", [&] { ASSERT_EQ(save(p).size(), 12u); }, {}},
+        {"flushed by the host", [&] { params->flush(p, events.get(), nullptr); }, {}},
+        {"activated, processed",
+         [&] {
+             ASSERT_TRUE(p->activate(p, 48000.0, 1, 8192));
+             ASSERT_TRUE(p->start_processing(p));
+             render(testSignal(64), &events, p);
+         },
+         {}},
+        {"loaded while active", [&] { ASSERT_TRUE(loadInside(stateBytes(30.0f, 40.0f, 50.0f))); }, {30.0, 40.0, 50.0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        h.rescans.clear();
+        step.run();
+        if (step.announced.empty()) {
+            EXPECT_TRUE(h.rescans.empty());
+            continue;
+        }
+        ASSERT_EQ(h.rescans.size(), 1u);
+        EXPECT_EQ(h.rescans[0].flags, clapParamRescanValues);
+        EXPECT_TRUE(h.rescans[0].insideStateCall);
+        EXPECT_EQ(h.rescans[0].values, step.announced);
+    }
+    EXPECT_EQ(h.asked.size(), 1u) << "asked again after init";
+    p->destroy(p);
 }
 
 }  // namespace

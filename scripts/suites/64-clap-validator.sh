@@ -1,0 +1,84 @@
+# The CLAP project's own validator (clap-validator, found on PATH) on the
+# Linux CLAP module of the native suite's tree: every test must pass, or be
+# skipped because it needs an extension (or a port feature) that the plug-in
+# does not offer; the one warning allowed is the denormal test's timing.  Prints each test's result.  The validator is an x86-64
+# program: it cannot load the arm64 module, not even under qemu, and the
+# suite says so.  Without the validator the suite is skipped.
+source "$(dirname "$0")/../lib.sh"
+validator=$(command -v clap-validator) || {
+  echo "skipped: clap-validator is not installed (not on PATH)"
+  exit 77
+}
+gs_need_packages jq
+
+gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_build native --target gs_example_fx_cab_clap || exit 1
+module=$GS_OUT/native/gs_example_fx_cab.clap
+
+# Its scratch files in a folder of this run's own.
+work=$GS_OUT/clap-validator
+rm -rf "$work" && mkdir -p -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/run
+
+# What the plug-in offers: a skip that names one of these is a fault.
+offered="plugin-factory audio-ports params state latency"
+
+timeout 900 "$validator" validate --json "$module" >"$work/results.json" 2>"$work/stderr.txt"
+rc=$?
+jq -r '.results[] | [(.test[].test), .status.code, (.status.details // "" | gsub("\n"; " "))] | @tsv' \
+  "$work/results.json" >"$work/results.tsv" 2>/dev/null
+status=0
+[ -s "$work/results.tsv" ] || { cat "$work/stderr.txt"; echo "FAIL: the validator gave no results (exit $rc)"; exit 1; }
+[ "$rc" = 0 ] || { echo "FAIL: the validator exits with $rc"; status=1; }
+passed=0 skipped=0 failed=0
+while IFS=$'\t' read -r test code details; do
+  case $code in
+    success)
+      passed=$((passed + 1))
+      echo "passed   $test"
+      ;;
+    skipped)
+      skipped=$((skipped + 1))
+      echo "skipped  $test: $details"
+      name=$(sed -n "s/.*does not implement the '\([^']*\)' \(extension\|factory\).*/\1/p" <<<"$details")
+      name=${name#clap.}
+      name=${name%/[0-9]*}
+      if [ -z "$name" ] && [[ $details == *"does not support 64-bit floating point audio"* ]]; then
+        continue  # the ports do not declare 64-bit samples
+      fi
+      if [ -z "$name" ] || [[ " $offered " == *" $name "* ]]; then
+        echo "FAIL: $test is skipped for a reason other than an extension the plug-in does not offer"
+        status=1
+      fi
+      ;;
+    warning)
+      # A time measured on a shared machine, which the validator itself
+      # does not count as a failure; any other warning is a fault.
+      if [[ $details == "The plugin took "*"x longer to process denormals"* ]]; then
+        passed=$((passed + 1))
+        echo "passed   $test (warning, a timing: $details)"
+        continue
+      fi
+      failed=$((failed + 1))
+      echo "FAIL: $test: $code: $details"
+      status=1
+      ;;
+    *)
+      failed=$((failed + 1))
+      echo "FAIL: $test: $code: $details"
+      status=1
+      ;;
+  esac
+done <"$work/results.tsv"
+echo "clap-validator $("$validator" --version | awk '{print $2}'): $passed passed, $skipped skipped, $failed failed"
+
+# The arm64 module, where the arm64 suite built it: the validator's loader
+# refuses it, and qemu-aarch64 cannot run the x86-64 validator.
+arm64=$GS_OUT/linux-arm64/gs_example_fx_cab.clap
+tried=""
+if [ -f "$arm64" ]; then
+  "$validator" validate "$arm64" >"$work/arm64.txt" 2>&1 && tried=" (yet it loaded $arm64)" ||
+    tried=" (tried: it does not load $arm64)"
+fi
+echo "arm64: not validated: clap-validator is an x86-64 program and cannot load an arm64 module$tried"
+exit $status
