@@ -3,7 +3,8 @@
 // output goes from the signal in FROM to the one in TO (each a render of
 // its own), and prints one line: where it starts, how many samples it mixes,
 // its largest sample step and the two signals' own largest step there.
-// Exits 1 when there is no fade or when its step is the larger.
+// Exits 1 when there is no fade or when its step is larger than the
+// signals' own (by more than `smoothness` allows).
 #include <sndfile.h>
 
 #include <cstdio>
@@ -52,5 +53,5 @@ int main(int argc, char** argv) {
     }
     std::printf("fade at %zu: %zu samples mixed, largest step %.5f, the signals' own %.5f\n", fade->start,
                 fade->length, fade->step, fade->ownStep);
-    return fade->step <= fade->ownStep ? 0 : 1;
+    return fade->step <= fade->ownStep * smoothness ? 0 : 1;
 }

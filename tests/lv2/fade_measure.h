@@ -8,6 +8,15 @@
 #include <optional>
 #include <vector>
 
+// How much larger than the signals' own a fade's largest step may be.  Going
+// from the louder of two signals of one frequency towards the other, out of
+// phase with it, the output leaves the louder one's slope a little faster
+// than its amplitude falls, however smooth the fade: its step then passes
+// the signals' own by a fraction of a percent (at the onset, a few tenths).
+// A click is many times the signal's step: a hard switch on a 200 Hz sine,
+// about eighteen times.
+inline constexpr float smoothness = 1.01f;
+
 struct Fade {
     std::size_t start;  // the first sample that is not `from`'s
     std::size_t length; // samples from there to the first of the `to` samples that last to the window's end

@@ -61,15 +61,6 @@ std::vector<float> sine(double frequency, double rate, std::size_t n) {
     return out;
 }
 
-// Whether a fade's largest step is no larger than the signals' own.  Going
-// from the louder of two signals of one frequency towards the other, out of
-// phase with it, the output leaves the louder one's slope a little faster
-// than its amplitude falls, however smooth the fade: its step then passes
-// the signals' own by a fraction of a percent (at the onset, a few tenths).
-// A click is many times the signal's step: a hard switch on this sine, about
-// eighteen.
-constexpr float smoothness = 1.01f;
-
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b, std::size_t from, std::size_t to) {
     return std::equal(a.begin() + static_cast<long>(from), a.begin() + static_cast<long>(to),
                       b.begin() + static_cast<long>(from));
