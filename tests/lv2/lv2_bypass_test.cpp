@@ -103,8 +103,8 @@ TEST_P(Lv2Bypass, OffFadesToTheInputAndOnFadesBackToTheCabinetThatKeptRunning) {
     // The measure tells a click: switching without a fade, here.
     float hard = std::fabs(in[off] - cabinet[off - 1]);
     EXPECT_GT(hard, 10 * fadeOut->ownStep);
-    std::printf("200 Hz sine at %g Hz: the fade's largest step %.5f, the signals' own %.5f, a hard switch's %.5f\n",
-                s.sampleRate, fadeOut->step, fadeOut->ownStep, hard);
+    std::printf("200 Hz sine at %g Hz, the largest step: off %.5f, on %.5f, the signals' own %.5f, a hard switch %.5f\n",
+                s.sampleRate, fadeOut->step, fadeIn->step, fadeOut->ownStep, hard);
 }
 
 TEST_P(Lv2Bypass, ASwitchInMidFadeTurnsItRoundWhereItStands) {
