@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <string>
 
 #include "host/signals.h"
 #include "lv2/fade_measure.h"
@@ -26,6 +27,13 @@ struct Rig {
     std::size_t block;
     bool inPlace;
 };
+
+std::string nameOf(const Rig& r) {
+    return std::to_string(static_cast<int>(r.sampleRate)) + "Block" + std::to_string(r.block) +
+           (r.inPlace ? "InPlace" : "");
+}
+
+void PrintTo(const Rig& r, std::ostream* os) { *os << nameOf(r); }
 
 // Blocks of at most `block`, also split where the switch moves, which the
 // host sets on the port before that run.
@@ -137,10 +145,7 @@ TEST_P(Lv2Bypass, OffFromTheActivationIsTheInputFromTheFirstSample) {
 INSTANTIATE_TEST_SUITE_P(Setups, Lv2Bypass,
                          ::testing::Values(Rig{48000, 256, false}, Rig{48000, 512, true},
                                            Rig{44100, 1, false}, Rig{96000, 4096, true}),
-                         [](const ::testing::TestParamInfo<Rig>& info) {
-                             return std::to_string(static_cast<int>(info.param.sampleRate)) + "Block" +
-                                    std::to_string(info.param.block) + (info.param.inPlace ? "InPlace" : "");
-                         });
+                         [](const ::testing::TestParamInfo<Rig>& info) { return nameOf(info.param); });
 
 // A toggle: above 0 is on, NaN says nothing (the default, on, stays).
 TEST(Lv2EnableValues, AboveZeroIsOnTheRestOffAndNaNKeepsTheValue) {
