@@ -1,13 +1,27 @@
 # The LV2 plug-in as the LV2 world's own tools and Ardour see it:
 #  1. lv2_validate (sord_validate against the installed LV2 vocabularies)
-#     accepts the bundle's two .ttl files;
+#     accepts the bundle's .ttl files;
 #  2. lv2ls finds it through LV2_PATH alone; lv2info lists its name, class,
-#     author, features and the three controls with their symbols, names,
-#     ranges and defaults, and its Turtle dump gives each control its unit;
-#  3. headless Ardour: a mono track with the LV2 plug-in, three values set,
+#     author, features, the five factory presets, the three controls and the
+#     enable port with their symbols, names, ranges and defaults, and its
+#     Turtle dump gives each control its unit;
+#  3. with an older copy of the bundle on the path as well, in either order,
+#     lilv takes the newer one, description and module alike;
+#  4. lv2lint, where it is installed (on PATH, or ../shared/tools), with
+#     every note shown and counted as an error: nothing but the three notes
+#     named below;
+#  5. headless Ardour: a mono track with the LV2 plug-in, three values set,
 #     saved, reopened (the values come back) and exported; the export equals
 #     the render tool's output for the dry export, bit for bit;
-#  4. lv2bench runs it; its figure is printed beside the benchmark's VST 3
+#  6. Ardour lists the five presets and loads each: the values it reads back
+#     are the preset's, and the export with each preset loaded equals the
+#     render tool's with the VST 3 preset file, bit for bit;
+#  7. Ardour's bypass of the plug-in goes through the enable port (the
+#     plug-in keeps running), and an export with the port automated off and
+#     on shows each change as a 20 ms fade whose largest step is no larger
+#     than the signals' own (tests/lv2/fade_measure.h), between stretches
+#     that are the plug-in's and the dry export's bit for bit;
+#  8. lv2bench runs it; its figure is printed beside the benchmark's VST 3
 #     bundle driven through its exports (settled, blocks of 512), both
 #     measured here, side by side.
 # The bit-for-bit comparisons with the VST 3 bundle, gs_render and lv2apply
@@ -16,7 +30,8 @@ source "$(dirname "$0")/../lib.sh"
 gs_need_packages lv2-dev lilv-utils sordi libsndfile1-dev libbenchmark-dev ardour
 dir=lv2
 gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=ON || exit 1
-gs_build "$dir" --target gs_example_fx_cab_lv2 gs_example_fx_cab gs_render gs_audio_compare gs_bench || exit 1
+gs_build "$dir" --target gs_example_fx_cab_lv2 gs_example_fx_cab gs_render gs_audio_compare gs_bench \
+  gs_factory_presets_files gs_lv2_fade_check || exit 1
 build=$GS_OUT/$dir
 work=$build/suite
 rm -rf "$work" && mkdir -p "$work/lv2" "$work/home"
@@ -48,9 +63,23 @@ expected="0|in|In
 1|out|Out
 2|cutoff_low|Cutoff low|0.000000|100.000000|50.000000
 3|cutoff_high|Cutoff high|0.000000|100.000000|50.000000
-4|tone|Tone|0.000000|100.000000|50.000000"
+4|tone|Tone|0.000000|100.000000|50.000000
+5|enabled|Enabled|0.000000|1.000000|1.000000"
 [ "$ports" = "$expected" ] || { printf 'lv2info ports:\n%s\n' "$ports"; fail "the ports differ from the parameters"; }
 echo "$ports"
+# The last port is the host's bypass switch: designated, a toggle.
+awk '/^\tPort 5:/{on = 1} on && /^\t\t(Designation|Properties):/' "$work/info.txt" >"$work/enable.txt"
+for want in "Designation: http://lv2plug.in/ns/lv2core#enabled" "Properties:  http://lv2plug.in/ns/lv2core#toggled"; do
+  grep -q -F "$want" "$work/enable.txt" || { cat "$work/info.txt"; fail "port 5 does not show '$want'"; }
+done
+echo "port 5: $(sed 's/^\t*//' "$work/enable.txt" | paste -sd' ')"
+# The presets: the labels below "Presets:" are the factory preset files' names.
+presets=$build/presets
+listed=$(awk '/^\tPresets:/{on = 1; next} on && /^\t +[^ ]/{sub(/^[ \t]+/, ""); print; next} {on = 0}' "$work/info.txt" | sort)
+want=$(cd "$presets" && ls *.vstpreset | sed 's/\.vstpreset$//' | sort)
+[ -n "$want" ] && [ "$listed" = "$want" ] ||
+  { printf 'lv2info presets:\n%s\n' "$listed"; fail "lv2info does not list the factory presets"; }
+echo "presets: $(echo "$listed" | paste -sd, | sed 's/,/, /g')"
 # Units from the Turtle dump, as triples: each control's node has units:pc.
 lv2info -p "$work/described.ttl" "$uri" >/dev/null 2>&1 || fail "lv2info wrote no description"
 sordi "$work/described.ttl" >"$work/described.nt" 2>/dev/null || fail "sordi cannot read lv2info's dump"
@@ -60,6 +89,46 @@ for symbol in cutoff_low cutoff_high tone; do
     "$work/described.nt" || fail "$symbol has no percent unit"
 done
 echo "units: percent for cutoff_low, cutoff_high, tone"
+
+echo "--- two copies of the bundle"
+# An older release (its versions one release lower) beside this one: lilv
+# must take the newer description and module together, whichever comes
+# first on the path.
+old=$work/old/gs_example_fx_cab.lv2
+mkdir -p "$work/old" && cp -r "$bundle" "$old"
+minor=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$bundle/manifest.ttl")
+[ -n "$minor" ] && [ $((minor % 2)) = 0 ] && [ "$minor" -gt 0 ] || fail "minor version '$minor' is not a release's"
+sed -i "s/lv2:minorVersion $minor/lv2:minorVersion $((minor - 2))/" "$old"/*.ttl
+for path in "$work/lv2:$work/old" "$work/old:$work/lv2"; do
+  LV2_PATH=$path:/usr/lib/lv2 lv2info "$uri" 2>/dev/null | grep -E "^\s*(Bundle|Binary):" >"$work/copies.txt"
+  [ "$(grep -c -F "$work/lv2/gs_example_fx_cab.lv2/" "$work/copies.txt")" = 2 ] ||
+    { cat "$work/copies.txt"; fail "with LV2_PATH=$path lilv does not take the newer bundle whole"; }
+done
+echo "minor version $minor beside $((minor - 2)): lilv takes the newer bundle, in either order"
+
+echo "--- lv2lint"
+lint=$(command -v lv2lint || true)
+[ -n "$lint" ] || [ ! -x "$GS_ROOT/../shared/tools/lv2lint" ] || lint=$GS_ROOT/../shared/tools/lv2lint
+if [ -z "$lint" ]; then
+  echo "skipped: lv2lint is not installed (not on PATH, nor in ../shared/tools)"
+else
+  # What it notes and the plug-in keeps, on purpose:
+  #  - the enable port's default is the number 1, not the boolean true, and
+  #    it has no unit: hosts read a port's range as numbers (lilv gives no
+  #    default at all for a boolean one), and a switch has no unit;
+  #  - the plug-in does not ask to be run live: its output is the same
+  #    whenever it is rendered, so a host may render it ahead.
+  allowed="- Plugin Is Live
+5 Port Default
+5 Port Units"
+  "$lint" -M nopack -S all -E all "$uri" >"$work/lint.log" 2>&1 && status=0 || status=$?
+  found=$(awk '/^  \{[0-9]+ : /{port = $1; sub(/\{/, "", port); next} /^<|^[^ ]/{port = "-"}
+    /^    \[(NOTE|WARN|FAIL)\]/{sub(/^    \[[A-Z]+\]  /, ""); print (port == "" ? "-" : port) " " $0}' "$work/lint.log")
+  grep -q "PASS" "$work/lint.log" || { cat "$work/lint.log"; fail "lv2lint checked nothing"; }
+  [ "$found" = "$allowed" ] || { cat "$work/lint.log"; fail "lv2lint finds more than the three notes kept"; }
+  [ "$status" = 0 ] || [ "$status" = 1 ] || { cat "$work/lint.log"; fail "lv2lint ended with $status"; }
+  echo "lv2lint -S all -E all: $(grep -c '\[PASS\]' "$work/lint.log") passed, and only the three notes kept on purpose"
+fi
 
 echo "--- Ardour"
 quiet() { grep -v -E "^(MIDI Clock|MTC) in new MIDI buffer|Reasonable Synth|call slot|call-slot|Butler drops"; }
@@ -92,6 +161,54 @@ echo -n "plug-in export against the dry export: "
   --block 1024 "$work/dry.wav" -o "$work/render.wav" 2>/dev/null || fail "the render tool failed"
 echo -n "render tool (VST 3) against Ardour's LV2 export: "
 "$compare" "$work/render.wav" 0 0 "$work/cab.wav" 0 0 || fail "the render tool and Ardour's LV2 export disagree"
+
+echo "--- Ardour: presets"
+own=$GS_ROOT/tests/lv2/ardour
+(
+  export HOME=$work/home
+  timeout 300 ardour7-lua "$own/presets.lua" "$session" cab >"$work/presets.log" 2>&1 ||
+    { quiet <"$work/presets.log"; fail "loading the presets failed"; }
+) || exit 1
+grep "^preset " "$work/presets.log"
+[ "$(grep -c "^preset " "$work/presets.log")" = "$(echo "$want" | wc -l)" ] || fail "Ardour does not list every preset"
+while read -r _ number rest; do
+  label=${rest%%: *} got=${rest#*: }
+  file=$presets/$label.vstpreset
+  [ -f "$file" ] || fail "Ardour lists a preset '$label' that is not a factory preset"
+  values=$(od -An -tf4 -j48 -N12 "$file")
+  echo "$values $got" | awk '{ for (i = 1; i <= 3; i++) if ((d = $i - $(i + 3)) > 1e-3 || d < -1e-3) exit 1 }' ||
+    fail "preset $label: Ardour reads back $got, the preset holds $values"
+  ( export HOME=$work/home
+    timeout 300 ardour7-export -b float -o "$work/preset-$number.wav" "$session" "preset-$number" \
+      >"$work/export-preset-$number.log" 2>&1 ) || { cat "$work/export-preset-$number.log"; fail "exporting preset $label failed"; }
+  "$build/tools/gs_render" --bundle "$build/gs_example_fx_cab.vst3" --preset "$file" --block 1024 "$work/dry.wav" \
+    -o "$work/render-preset.wav" 2>/dev/null || fail "the render tool failed on $file"
+  echo -n "$label: render tool with the VST 3 preset against Ardour's export with the LV2 one: "
+  "$compare" "$work/render-preset.wav" 0 0 "$work/preset-$number.wav" 0 0 || fail "preset $label renders otherwise"
+done < <(grep "^preset " "$work/presets.log")
+
+echo "--- Ardour: bypass"
+# Off from 2 s, on again from 3 s: Ardour takes the enable port's
+# automation once per cycle, so each change lands on the first cycle that
+# sees it.
+(
+  export HOME=$work/home
+  timeout 300 ardour7-lua "$own/bypass.lua" "$session" cab 96000 144000 >"$work/bypass.log" 2>&1 ||
+    { quiet <"$work/bypass.log"; fail "the bypass session failed"; }
+  timeout 300 ardour7-export -b float -o "$work/bypass.wav" "$session" bypass >"$work/export-bypass.log" 2>&1 ||
+    { cat "$work/export-bypass.log"; fail "ardour7-export bypass failed"; }
+) || exit 1
+grep "^bypass " "$work/bypass.log"
+grep -q -F "bypass bypassed: enabled false, active true, port 0.0" "$work/bypass.log" ||
+  fail "Ardour's bypass does not go through the enable port"
+grep -q -F "bypass after: enabled true, active true, port 1.0" "$work/bypass.log" || fail "Ardour's bypass does not come back"
+fade=$build/tests/lv2/gs_lv2_fade_check
+for turn in "cab dry 1 120000" "dry cab 120000 100000000"; do
+  set -- $turn
+  echo -n "$1 to $2: "
+  "$fade" "$work/bypass.wav" "$work/$1.wav" "$work/$2.wav" $3 $4 | tee "$work/fade.txt" || fail "the change from $1 to $2 is a click"
+  grep -q ": 959 samples mixed" "$work/fade.txt" || fail "the fade from $1 to $2 is not 20 ms"
+done
 
 echo "--- lv2bench beside the VST 3 benchmark"
 # Blocks of 512, settled controls; the best of three turns each, taken in

@@ -6,13 +6,23 @@
 // ignored, as the VST 3 intake takes a host value) and hands them to the DSP
 // before the block.  The first run after activate then settles the DSP on
 // them, so that a session opens on its saved values instead of gliding in.
+//
+// The enable port switches between the cabinet and the input as it is,
+// crossfading between them; the filters keep running on the input while it
+// is off, so that coming back has nothing to start from.  Enabled and not
+// fading, a block is rendered exactly as without the switch.
+//
+// A port the host has not connected is never read or written: a control
+// keeps its value, and without both audio buffers nothing is rendered.
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
+#include "lv2/enable_fade.h"
 #include "lv2/lv2_plugin.h"
 
 namespace {
@@ -22,10 +32,17 @@ struct lv2Plugin {
     float sampleRate;
     float values[parameterCount];          // plain values the DSP was last given, in data row order
     const float* controls[parameterCount]; // control ports, in parameterInfo order
+    const float* enabled;                  // the enable port
     const float* input;
     float* output;
+    lv2EnableFade fade;
+    bool activated;       // the DSP has its rate: until then a run gives silence
     bool settleOnNextRun; // set by activate, cleared by the run after it
 };
+
+// Samples at a time through the DSP while fading or off: the input's copy
+// and the cabinet's output sit on the stack beside each other.
+constexpr std::size_t fadeChunk = 64;
 
 void handToDsp(lv2Plugin* p, std::size_t row) {
     pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->values[row]);
@@ -34,6 +51,7 @@ void handToDsp(lv2Plugin* p, std::size_t row) {
 // Only exact equality counts as unchanged, as in the VST 3 intake.
 void takeControls(lv2Plugin* p) {
     for (std::size_t info = 0; info < parameterCount; ++info) {
+        if (!p->controls[info]) continue;
         float control = *p->controls[info];
         // Not a value at all: a NaN target would stay in the filters for good.
         if (std::isnan(control)) continue;
@@ -43,6 +61,26 @@ void takeControls(lv2Plugin* p) {
         p->values[row] = static_cast<float>(plain);
         handToDsp(p, row);
     }
+    // A toggle: above 0 is on.  NaN says nothing, as for the controls.
+    if (p->enabled && !std::isnan(*p->enabled)) p->fade.enabled = *p->enabled > 0.0f;
+}
+
+// Fading, or off: the block in chunks, each copied before the DSP reads it
+// (the host may have given one buffer for both ports), then mixed.  The DSP
+// gives the same bits in chunks as in one call.
+void renderFading(lv2Plugin* p, uint32_t sampleCount) {
+    float dry[fadeChunk], wet[fadeChunk];
+    for (std::size_t start = 0; start < sampleCount; start += fadeChunk) {
+        std::size_t n = std::min<std::size_t>(fadeChunk, sampleCount - start);
+        std::copy(p->input + start, p->input + start + n, dry);
+        const float* inputs[1] = {dry};
+        float* outputs[1] = {wet};
+        pluginDspProcess(&p->dsp, inputs, outputs, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            lv2EnableFadeAdvance(&p->fade);
+            p->output[start + i] = lv2EnableFadeMix(&p->fade, wet[i], dry[i]);
+        }
+    }
 }
 
 LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
@@ -50,6 +88,7 @@ LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const 
     auto* p = static_cast<lv2Plugin*>(std::calloc(1, sizeof(lv2Plugin)));
     if (!p) return nullptr;
     p->sampleRate = static_cast<float>(sampleRate);
+    lv2EnableFadeInit(&p->fade, p->sampleRate, lv2EnableFadeSeconds);
     pluginDspInit(&p->dsp);
     for (std::size_t row = 0; row < parameterCount; ++row) {
         p->values[row] = static_cast<float>(parameterInData[row].def);
@@ -58,13 +97,17 @@ LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const 
     return p;
 }
 
+// The host hands over a buffer for a port, at any time outside run and as
+// often as it likes; an index the description does not give is passed over.
 void lv2PluginConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     auto* p = static_cast<lv2Plugin*>(instance);
     if (port == lv2PortInput) {
         p->input = static_cast<const float*>(data);
     } else if (port == lv2PortOutput) {
         p->output = static_cast<float*>(data);
-    } else if (port >= lv2PortFirstControl && port < lv2PortCount) {
+    } else if (port == lv2PortEnabled) {
+        p->enabled = static_cast<const float*>(data);
+    } else if (port >= lv2PortFirstControl && port < lv2PortEnabled) {
         p->controls[port - lv2PortFirstControl] = static_cast<const float*>(data);
     }
 }
@@ -74,22 +117,35 @@ void lv2PluginActivate(LV2_Handle instance) {
     auto* p = static_cast<lv2Plugin*>(instance);
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
+    p->activated = true;
     p->settleOnNextRun = true;
 }
 
+// One block on the audio thread: the ports' values taken, then the audio.
+// A host that runs the plug-in before activating it gets silence.
 void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
     auto* p = static_cast<lv2Plugin*>(instance);
     fpModeSaved entry = fpModeEnterFlushToZero();
     takeControls(p);
     if (p->settleOnNextRun) {
         // Nothing has been rendered since activate: settings jump to their
-        // targets, and the memory it cleared stays clear.
+        // targets, the switch to its side, and the memory it cleared stays
+        // clear.
         pluginDspReset(&p->dsp);
+        lv2EnableFadeSettle(&p->fade);
         p->settleOnNextRun = false;
     }
-    const float* inputs[1] = {p->input};
-    float* outputs[1] = {p->output};
-    pluginDspProcess(&p->dsp, inputs, outputs, sampleCount);
+    if (!p->input || !p->output) {
+        // Nothing to render from or into.
+    } else if (!p->activated) {
+        std::fill(p->output, p->output + sampleCount, 0.0f);
+    } else if (lv2EnableFadeCabinetOnly(&p->fade)) {
+        const float* inputs[1] = {p->input};
+        float* outputs[1] = {p->output};
+        pluginDspProcess(&p->dsp, inputs, outputs, sampleCount);
+    } else {
+        renderFading(p, sampleCount);
+    }
     fpModeLeave(entry);
 }
 

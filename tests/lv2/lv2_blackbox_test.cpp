@@ -3,6 +3,7 @@
 // the same changes at the same samples give the same bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -143,6 +144,86 @@ TEST_F(Lv2Plugin, EachActivationSettlesOnTheControlsAgain) {
     std::vector<float> again = lv2.run(in.data(), 1024);
     RenderCase settled{48000, 1024, {0, 50, 100}, {}};
     EXPECT_EQ(firstDifference(again, renderVst3(settled, settled.start, in)), -1);
+}
+
+// A host may leave ports unconnected and call in any order the interface
+// allows.  A control never connected keeps its default, one disconnected
+// keeps its last value; without both audio buffers nothing is written; an
+// index past the last port is passed over; run before activate is silence.
+struct HostingCase {
+    const char* name;
+    bool connectInput, connectOutput;
+    std::vector<std::size_t> unconnectedControls; // parameterInfo rows
+    bool connectEnable;
+    bool activate;
+    enum { cabinet, silence, untouched } expect;
+};
+
+void PrintTo(const HostingCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2Hosting : public Lv2Plugin, public ::testing::WithParamInterface<HostingCase> {};
+
+TEST_P(Lv2Hosting, RunReadsAndWritesOnlyWhatIsConnected) {
+    const HostingCase& c = GetParam();
+    const LV2_Descriptor* d = module.descriptor;
+    const LV2_Feature* noFeatures[] = {nullptr};
+    LV2_Handle h = d->instantiate(d, 48000, "/nowhere/", noFeatures);
+    ASSERT_NE(h, nullptr);
+    Settings values = {30, 70, 20}, expected = values;
+    float enabled = 0; // heard only if connected
+    float stray = std::nanf("");
+    std::vector<float> in = noise(512, 23), out(512, 1234.5f);
+    for (std::size_t info = 0; info < parameterCount; ++info) {
+        bool unconnected = std::count(c.unconnectedControls.begin(), c.unconnectedControls.end(), info) > 0;
+        if (unconnected) expected[info] = 50;
+        else d->connect_port(h, lv2PortFirstControl + static_cast<uint32_t>(info), &values[info]);
+    }
+    if (c.connectEnable) d->connect_port(h, lv2PortEnabled, &enabled);
+    for (uint32_t past : {static_cast<uint32_t>(lv2PortCount), lv2PortCount + 1u, 1000u, 0xFFFFFFFFu})
+        d->connect_port(h, past, &stray);
+    if (c.connectInput) d->connect_port(h, lv2PortInput, in.data());
+    if (c.connectOutput) d->connect_port(h, lv2PortOutput, out.data());
+    if (c.activate) d->activate(h);
+    d->run(h, 512);
+    d->cleanup(h);
+    if (!c.connectOutput) return; // nothing to look at: it ran without touching memory it was not given
+    std::vector<float> want;
+    if (c.expect == HostingCase::cabinet) want = renderVst3({48000, 512, expected, {}}, expected, in);
+    if (c.expect == HostingCase::silence) want.assign(512, 0.0f);
+    if (c.expect == HostingCase::untouched) want.assign(512, 1234.5f);
+    if (c.connectEnable && c.expect == HostingCase::cabinet) want = in; // the enable port holds 0
+    EXPECT_EQ(firstDifference(out, want), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lv2Hosting,
+    ::testing::Values(HostingCase{"AllConnected", true, true, {}, false, true, HostingCase::cabinet},
+                      HostingCase{"EnableConnectedAtOff", true, true, {}, true, true, HostingCase::cabinet},
+                      HostingCase{"ToneUnconnected", true, true, {2}, false, true, HostingCase::cabinet},
+                      HostingCase{"NoControlConnected", true, true, {0, 1, 2}, false, true, HostingCase::cabinet},
+                      HostingCase{"InputUnconnected", false, true, {}, false, true, HostingCase::untouched},
+                      HostingCase{"OutputUnconnected", true, false, {}, false, true, HostingCase::untouched},
+                      HostingCase{"NoPortConnected", false, false, {0, 1, 2}, false, true, HostingCase::untouched},
+                      HostingCase{"RunBeforeActivate", true, true, {}, false, false, HostingCase::silence},
+                      HostingCase{"RunBeforeActivateWithoutControls", true, true, {0, 1, 2}, true, false,
+                                  HostingCase::silence}),
+    [](const ::testing::TestParamInfo<HostingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Lv2Plugin, AControlDisconnectedKeepsItsLastValue) {
+    std::vector<float> in = noise(2048, 29);
+    Lv2Instance lv2(module.descriptor, 48000, 1024);
+    std::copy(defaults.begin(), defaults.end(), lv2.controls);
+    lv2.controls[tone] = 90;
+    lv2.activate();
+    std::vector<float> out = lv2.run(in.data(), 1024);
+    module.descriptor->connect_port(lv2.handle, lv2PortFirstControl + static_cast<uint32_t>(tone), nullptr);
+    module.descriptor->connect_port(lv2.handle, lv2PortEnabled, nullptr);
+    lv2.controls[tone] = 0;
+    lv2.enabled = 0;
+    std::vector<float> rest = lv2.run(in.data() + 1024, 1024);
+    out.insert(out.end(), rest.begin(), rest.end());
+    RenderCase held{48000, 1024, {50, 50, 90}, {}};
+    EXPECT_EQ(firstDifference(out, renderVst3(held, held.start, in)), -1);
 }
 
 TEST_F(Lv2Plugin, FlushesDenormalsInTheBlockAndRestoresTheModeBits) {

@@ -35,6 +35,7 @@ Lv2Instance::Lv2Instance(const LV2_Descriptor* d, double sampleRate, std::size_t
     if (!handle) return;
     for (uint32_t i = 0; i < parameterCount; ++i)
         descriptor->connect_port(handle, lv2PortFirstControl + i, &controls[i]);
+    descriptor->connect_port(handle, lv2PortEnabled, &enabled);
 }
 
 Lv2Instance::~Lv2Instance() {

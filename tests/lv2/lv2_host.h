@@ -26,12 +26,13 @@ struct Lv2Module {
 };
 
 // One instance with its ports connected: `controls` (parameterInfo order)
-// are read by the plug-in at each run; audio goes through `input` and
-// `output`, or both through `input` when `inPlace` is set.
+// and `enabled` are read by the plug-in at each run; audio goes through
+// `input` and `output`, or both through `input` when `inPlace` is set.
 struct Lv2Instance {
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
     float controls[parameterCount] = {};
+    float enabled = 1;
     std::vector<float> input, output;
     bool inPlace = false;
 

@@ -1,6 +1,7 @@
 // Only instantiate and cleanup touch the heap: activate, connect_port, run
-// and deactivate make no call of the malloc family, counted by the test
-// program's own, to which the loaded module's calls bind.
+// and deactivate make no call of the malloc family (also while the enable
+// port fades or is off), counted by the test program's own, to which the
+// loaded module's calls bind.
 #include <gtest/gtest.h>
 
 #include "host/heap_counter/heap_counter.h"
@@ -13,6 +14,7 @@ struct Session {
     const LV2_Descriptor* d;
     LV2_Handle handle = nullptr;
     float controls[parameterCount] = {50, 50, 50};
+    float enabled = 1;
     float in[256] = {}, out[256] = {};
 };
 
@@ -35,12 +37,14 @@ TEST(Lv2Heap, OnlyInstantiateAndCleanupUseTheHeap) {
             auto* s = static_cast<Session*>(arg);
             for (uint32_t i = 0; i < parameterCount; ++i)
                 s->d->connect_port(s->handle, lv2PortFirstControl + i, &s->controls[i]);
+            s->d->connect_port(s->handle, lv2PortEnabled, &s->enabled);
             s->d->connect_port(s->handle, lv2PortInput, s->in);
             s->d->connect_port(s->handle, lv2PortOutput, s->out);
             for (int activation = 0; activation < 2; ++activation) {
                 s->d->activate(s->handle);
                 for (int block = 0; block < 20; ++block) {
                     s->controls[block % parameterCount] = static_cast<float>(block * 5);
+                    s->enabled = block % 5 < 3 ? 1.0f : 0.0f; // fading both ways, and off
                     s->d->run(s->handle, block % 7 ? 256 : 0);
                 }
                 s->d->deactivate(s->handle);
