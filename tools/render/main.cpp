@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
     // Every destination is checked before anything is written.
     if (o.renderAudio) {
-        if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
+        if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .w64, .aiff or .flac)", 2);
         checkOutput(o);
     }
     if (!o.savePreset.empty()) checkReplaceable(o.savePreset);
@@ -97,12 +97,16 @@ int main(int argc, char** argv) {
     if (sampleRate < minRate || sampleRate > maxRate)
         die(o.input + ": unsupported sample rate " + std::to_string(sampleRate) + " Hz (renders " +
             std::to_string(minRate) + " to " + std::to_string(maxRate) + " Hz)");
-    if (reader.channels > 1)
-        complain("warning: " + o.input + " has " + std::to_string(reader.channels) + " channels; rendering the first");
+    if (o.channel > std::max(reader.channels, 1))
+        die(o.input + " has " + std::to_string(std::max(reader.channels, 1)) + " channels, no channel " +
+            std::to_string(o.channel));
+    if (o.channel) reader.take(AudioReader::Take::One, o.channel - 1);
+    if (o.mix) reader.take(AudioReader::Take::Mix);
+    int channels = o.input.empty() ? 1 : reader.channelsOut();
 
     std::size_t demoAt = 0;
-    SampleReader read = [&](float* samples, int n, std::string*) -> std::int64_t {
-        if (!o.input.empty()) return reader.read(samples, n);
+    SampleReader read = [&](float* samples, int n, std::string* why) -> std::int64_t {
+        if (!o.input.empty()) return reader.read(samples, n, why);
         std::size_t count = std::min(demo.size() - demoAt, static_cast<std::size_t>(n));
         std::copy_n(demo.begin() + static_cast<std::ptrdiff_t>(demoAt), count, samples);
         demoAt += count;
@@ -112,10 +116,18 @@ int main(int argc, char** argv) {
     SampleWriter write = [&](const float* samples, int n, std::string* why) { return writer.write(samples, n, why); };
 
     o.render.progress = isatty(STDERR_FILENO) && length > progressSeconds * sampleRate;
+    std::int64_t frames = length < 0 ? -1 : length + tailFrames(o.render, sampleRate);
     // From here on every way out returns, so that the temporary file goes.
-    if (!writer.open(o.output, sampleRate, &error) ||
-        !renderStream(o.render, sampleRate, length, read, write, &error) || !writer.commit(&error))
+    if (!writer.open(o.output, sampleRate, channels, frames, reader.metadata, &error)) return complain(error);
+    if (!renderStream(o.render, sampleRate, channels, length, read, write, &error)) {
+        // An AIFF that reached its limit keeps what it holds.
+        std::string closing;
+        if (writer.full() && !writer.commit(&closing)) return complain(closing);
         return complain(error);
+    }
+    if (!writer.commit(&error)) return complain(error);
+    if (!writer.dropped.empty())
+        complain("warning: " + o.output + " cannot hold the input's " + writer.dropped + "; they are left out");
 
     std::string warning;
     if (reader.endedEarly(&warning)) complain("warning: " + warning);

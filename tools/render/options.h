@@ -14,6 +14,8 @@ struct Options {
     unsigned valuesGiven = 0;  // bit i: value i (Cutoff low, Cutoff high, Tone) given as an option
     std::string savePreset;    // where to write the settings as a preset, or empty
     bool renderAudio = true;   // false when only a preset is to be written
+    int channel = 0;           // --channel: the one channel to render, from 1; 0 for every channel
+    bool mix = false;          // --mix: the channels summed to one first
 };
 
 // Parses the command line; prints the help or a one-line complaint and
