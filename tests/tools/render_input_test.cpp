@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
-#include <thread>
 
+#include "fifo_feed.h"
 #include "host/loader.h"
 #include "tool_files.h"
 
@@ -141,27 +140,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderWrongBlockAlign,
                          ::testing::Values(AlignCase{"StereoSaysOneByte", 2, 1}, AlignCase{"MonoSaysOneByte", 1, 1},
                                            AlignCase{"StereoSaysEightBytes", 2, 8}, AlignCase{"MonoSaysZero", 1, 0}),
                          [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
-
-// Feeds `bytes` into the FIFO `path` from a thread of its own, as another
-// program would; a reader that goes away early only ends the feed.
-struct FifoFeed {
-    std::thread thread;
-    FifoFeed(const std::string& path, std::string bytes)
-        : thread([path, bytes = std::move(bytes)] {
-              sigset_t pipeSignal;
-              sigemptyset(&pipeSignal);
-              sigaddset(&pipeSignal, SIGPIPE);
-              pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-              int fd = open(path.c_str(), O_WRONLY);
-              for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
-                  ssize_t n = write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 8192));
-                  if (n <= 0) break;
-                  at += static_cast<std::size_t>(n);
-              }
-              if (fd >= 0) close(fd);
-          }) {}
-    ~FifoFeed() { thread.join(); }
-};
 
 struct PipeCase {
     const char* name;

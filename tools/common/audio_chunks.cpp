@@ -141,15 +141,17 @@ std::string cueLabelChunk(const std::vector<CuePoint>& cues) {
         for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     std::string list = "adtl";
+    // libsndfile pads a chunk it writes to a multiple of 4 bytes, and reads
+    // such padding in a list as the start of another entry; each label is
+    // padded within itself instead.
     for (const CuePoint& cue : cues) {
         if (cue.label.empty()) continue;
-        auto length = static_cast<std::uint32_t>(4 + cue.label.size() + 1);
+        std::size_t text = (cue.label.size() + 1 + 4 + 3) / 4 * 4 - 4;
         list += "labl";
-        le32(&list, length);
+        le32(&list, static_cast<std::uint32_t>(4 + text));
         le32(&list, static_cast<std::uint32_t>(cue.id));
         list += cue.label;
-        list += '\0';
-        if (length & 1) list += '\0';
+        list.append(text - cue.label.size(), '\0');
     }
     return list.size() > 4 ? list : "";
 }

@@ -42,6 +42,36 @@ bool setChunk(SNDFILE* file, const char* id, const std::string& bytes) {
     return sf_set_chunk(file, &chunk) == SF_ERR_NO_ERROR;
 }
 
+// The text fields libsndfile writes in each format: all of them in FLAC,
+// all but the licence in a WAV's LIST/INFO, five in AIFF, none in W64.
+bool holdsText(int type, int kind) {
+    switch (type) {
+        case SF_FORMAT_FLAC: return true;
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_RF64: return kind != SF_STR_LICENSE;
+        case SF_FORMAT_AIFF:
+            return kind == SF_STR_TITLE || kind == SF_STR_COPYRIGHT || kind == SF_STR_SOFTWARE ||
+                   kind == SF_STR_ARTIST || kind == SF_STR_COMMENT;
+        default: return false;
+    }
+}
+
+const char* textName(int kind) {
+    switch (kind) {
+        case SF_STR_TITLE: return "title";
+        case SF_STR_COPYRIGHT: return "copyright";
+        case SF_STR_SOFTWARE: return "software";
+        case SF_STR_ARTIST: return "artist";
+        case SF_STR_COMMENT: return "comment";
+        case SF_STR_DATE: return "date";
+        case SF_STR_ALBUM: return "album";
+        case SF_STR_LICENSE: return "licence";
+        case SF_STR_TRACKNUMBER: return "track number";
+        case SF_STR_GENRE: return "genre";
+        default: return "text";
+    }
+}
+
 void add(std::string* list, const char* kind) {
     if (!list->empty()) *list += ", ";
     *list += kind;
@@ -99,11 +129,11 @@ std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metada
     // WAV (its AIFF writer takes them and writes nothing); other chunks in
     // WAV, RF64 and AIFF.
     bool wav = type == SF_FORMAT_WAV, rf64 = type == SF_FORMAT_RF64, aiff = type == SF_FORMAT_AIFF;
-    std::string dropped;
-    bool textKept = !metadata.strings.empty();
+    std::string dropped, lostText;
     for (const auto& [kind, text] : metadata.strings)
-        textKept = sf_set_string(file, kind, text.c_str()) == SF_ERR_NO_ERROR && textKept;
-    if (!metadata.strings.empty() && !textKept) add(&dropped, "text fields");
+        if (!holdsText(type, kind) || sf_set_string(file, kind, text.c_str()) != SF_ERR_NO_ERROR)
+            add(&lostText, textName(kind));
+    if (!lostText.empty()) dropped = "text fields (" + lostText + ")";
 
     if (!metadata.broadcast.empty()) {
         std::vector<unsigned char> broadcast = metadata.broadcast;
