@@ -1,5 +1,6 @@
 #include "common/audio_metadata.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -94,7 +95,9 @@ void readMetadata(SNDFILE* file, const std::string& path, AudioMetadata* metadat
     if (sf_command(file, SFC_GET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())) == SF_TRUE) {
         SF_BROADCAST_INFO head;
         std::memcpy(&head, broadcast.data(), sizeof head);
-        broadcast.resize(broadcastSize(std::min<std::size_t>(head.coding_history_size, historyRoom)));
+        // Never shorter than the struct, which libsndfile may read whole.
+        broadcast.resize(std::max(broadcastSize(std::min<std::size_t>(head.coding_history_size, historyRoom)),
+                                  sizeof(SF_BROADCAST_INFO)));
         metadata->broadcast = std::move(broadcast);
     }
 

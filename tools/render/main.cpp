@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
     if (sampleRate < minRate || sampleRate > maxRate)
         die(o.input + ": unsupported sample rate " + std::to_string(sampleRate) + " Hz (renders " +
             std::to_string(minRate) + " to " + std::to_string(maxRate) + " Hz)");
-    if (o.channel > std::max(reader.channels, 1))
-        die(o.input + " has " + std::to_string(std::max(reader.channels, 1)) + " channels, no channel " +
-            std::to_string(o.channel));
+    if (int have = std::max(reader.channels, 1); o.channel > have)
+        die((o.input.empty() ? "the demo riff" : o.input) + " has " + std::to_string(have) +
+            (have == 1 ? " channel" : " channels") + ", no channel " + std::to_string(o.channel));
     if (o.channel) reader.take(AudioReader::Take::One, o.channel - 1);
     if (o.mix) reader.take(AudioReader::Take::Mix);
     int channels = o.input.empty() ? 1 : reader.channelsOut();
