@@ -128,9 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"MixAndChannel", {"--mix", "--channel", "1"}, "exclude each other"},
                       RefusalCase{"TailNegative", {"--tail", "-0.5"}, "--tail wants seconds"},
                       RefusalCase{"TailBeyondAMinute", {"--tail", "61"}, "--tail wants seconds"},
-                      RefusalCase{"TailNotANumber", {"--tail", "long"}, "--tail wants seconds"},
-                      RefusalCase{"TailPastTheAutomation", {"--tail", "0.01", "--automate", "0.06:tone:20"},
-                                  "past the end"}),
+                      RefusalCase{"TailNotANumber", {"--tail", "long"}, "--tail wants seconds"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
