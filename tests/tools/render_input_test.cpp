@@ -78,7 +78,8 @@ TEST_P(RenderNoSamples, IsRefusedWithOneLineAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderNoSamples,
-    ::testing::Values(EmptyCase{"EmptyFlacToWav", "empty.flac", "wav"}, EmptyCase{"EmptyFlacToAiff", "empty.flac", "aiff"},
+    ::testing::Values(EmptyCase{"EmptyFlacToWav", "empty.flac", "wav"},
+                      EmptyCase{"EmptyFlacToAiff", "empty.flac", "aiff"},
                       EmptyCase{"EmptyFlacToFlac", "empty.flac", "flac"},
                       EmptyCase{"FlacStatingSamplesItHasNot", "frameless.flac", "wav"},
                       EmptyCase{"UndecodableFlac", "undecodable.flac", "wav"},

@@ -102,7 +102,8 @@ TEST_P(RenderAiffTooLong, IsRefusedBeforeAnyWork) {
     const TooLongCase& c = GetParam();
     ScratchDir dir;
     ASSERT_TRUE(writeSparseWav(dir.file("in.wav"), c.channels, c.frames));
-    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.aiff")});
+    ProgramResult r =
+        runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.aiff")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
     EXPECT_NE(r.stderrText.find("more than the 4 GiB an AIFF file can hold; name a .flac, .w64 or .wav output"),
@@ -115,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderAiffTooLong,
                          ::testing::Values(TooLongCase{"Mono", 1, fourGiB / 4 + 1},
                                            TooLongCase{"Stereo", 2, fourGiB / 8 + 1},
                                            TooLongCase{"MonoWithoutRoomForItsHeader", 1, fourGiB / 4 - 10}),
-                         [](const ::testing::TestParamInfo<TooLongCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TooLongCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A FLAC without a stated length, as a pipe gives it, stops at the AIFF's
 // limit: a clear error, and an AIFF that holds what came before.  Silence

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
     // Every destination is checked before anything is written.
     if (o.renderAudio) {
-        if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .w64, .aiff or .flac)", 2);
+        if (!audioFormatForPath(o.output))
+            die(o.output + ": unknown output format (use .wav, .w64, .aiff or .flac)", 2);
         checkOutput(o);
     }
     if (!o.savePreset.empty()) checkReplaceable(o.savePreset);

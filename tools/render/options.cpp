@@ -81,7 +81,8 @@ const OptionRow optionTable[] = {
      }},
     {"mix", 0, nullptr, "sum the channels to one first, into a mono file",
      [](Options* o, const std::string&) { o->mix = true; }},
-    {"tail", 0, "SECONDS", "render SECONDS (0 to 60) past the input's end, for the\nfilters to decay (default 0: the input's length)",
+    {"tail", 0, "SECONDS",
+     "render SECONDS (0 to 60) past the input's end, for the\nfilters to decay (default 0: the input's length)",
      [](Options* o, const std::string& v) {
          double t = 0;
          if (!parseNumber(v, &t) || t < 0 || t > 60)
@@ -113,8 +114,8 @@ const OptionRow optionTable[] = {
 
 void printUsage() {
     std::fputs("usage: gs_render [options] [INPUT] [-o OUTPUT]\n"
-               "Renders INPUT (WAV, FLAC, AIFF, anything libsndfile reads; each channel through\n"
-               "a plug-in of its own) through the cabinet plug-in at the file's own rate.  Without INPUT it renders\n"
+               "Renders INPUT (WAV, FLAC, AIFF, anything libsndfile reads; every channel)\n"
+               "through the cabinet plug-in at the file's own rate.  Without INPUT it renders\n"
                "a built-in demo riff.  The settings hold from the first sample; each automation\n"
                "point is heard from its own sample on.\n",
                stdout);
