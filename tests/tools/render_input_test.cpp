@@ -183,6 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"Ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
     [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
+TEST(RenderFromAPipe, WhatIsNotAudioIsRefusedWithOneLineNamingThePipe) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ProgramResult r;
+    {
+        FifoFeed feed(dir.file("pipe"), std::string(5000, 'x'));
+        r = runRender(renderArgs(dir.file("pipe"), dir.file("out.wav")));
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    EXPECT_NE(r.stderrText.find(dir.file("pipe") + ": cannot read audio front to back, as a pipe gives it"),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe"});
+}
+
 // The tail is the render of silence after the input, the plug-in running
 // on: the same as the render of the input with that silence appended.
 TEST(RenderTail, RendersPastTheEndAsIfSilenceFollowed) {
