@@ -141,17 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"DefaultsWithAShortLastBlock", 22050, 512, 5000, {}, starting(50, 50, 50)}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
-TEST(RenderInput, StereoRendersTheFirstChannelWithAOneLineWarning) {
+TEST(RenderInput, StereoRendersEachChannelThroughAnInstanceOfItsOwn) {
     ScratchDir dir;
     std::vector<float> left = noise(20000, 1), right = noise(20000, 2), both;
     for (std::size_t i = 0; i < left.size(); ++i) both.insert(both.end(), {left[i], right[i]});
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), both, 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_NE(r.stderrText.find("warning"), std::string::npos);
-    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
-    EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(left, 48000, 512, starting(50, 50, 50))),
-              -1);
+    EXPECT_EQ(r.stderrText, "");
+    SF_INFO info{};
+    SNDFILE* f = sf_open(dir.file("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_TRUE(f);
+    std::vector<float> out(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(f, out.data(), info.frames);
+    sf_close(f);
+    ASSERT_EQ(info.channels, 2);
+    std::vector<float> outLeft, outRight;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2) outLeft.push_back(out[i]), outRight.push_back(out[i + 1]);
+    EXPECT_EQ(firstDifference(outLeft, hostRender(left, 48000, 512, starting(50, 50, 50))), -1);
+    EXPECT_EQ(firstDifference(outRight, hostRender(right, 48000, 512, starting(50, 50, 50))), -1);
 }
 
 TEST(RenderInput, SixteenBitFlacRendersItsDecodedSamples) {

@@ -1,5 +1,6 @@
 // The few header fields of WAV (RIFF, RIFX, RF64) and AIFF files that
-// libsndfile does not hand out: the stated length and the PEAK time stamp.
+// libsndfile does not hand out: the stated length, the PEAK time stamp and
+// the labels of cue points.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "common/audio_file.h"
+#include "common/audio_metadata.h"
 
 namespace {
 
@@ -42,12 +44,16 @@ struct Chunks {
                     !std::memcmp(head + 8, "WAVE", 4);
         if (!wave && !(aiff && (!std::memcmp(head + 8, "AIFF", 4) || !std::memcmp(head + 8, "AIFC", 4))))
             return false;
+        std::uint64_t rf64Data = 0;
         for (std::uint64_t at = 12;;) {
             unsigned char chunk[8];
             if (pread(fd, chunk, 8, static_cast<off_t>(at)) != 8) return true;
             char id[5] = {};
             std::memcpy(id, chunk, 4);
             std::uint64_t size = number(chunk + 4, 4);
+            // An RF64 file gives the size of its data in the ds64 chunk.
+            if (rf64 && !std::strcmp(id, "ds64")) rf64Data = field(at + 8 + 8, 8, 0);
+            if (rf64 && !std::strcmp(id, "data") && size == 0xFFFFFFFFu) size = rf64Data;
             if (!visit(id, at + 8, size)) return true;
             at += 8 + size + (size & 1);
         }
@@ -61,7 +67,7 @@ std::int64_t headerFrames(const std::string& path) {
     if (fd < 0) return -1;
     Chunks file{fd};
     std::int64_t frames = -1;
-    std::uint64_t rf64Data = 0, blockAlign = 0, formatTag = 0;
+    std::uint64_t frameBytes = 0, formatTag = 0;
     file.walk([&](const char* id, std::uint64_t body, std::uint64_t size) {
         if (file.aiff) {
             if (!std::strcmp(id, "COMM")) {
@@ -71,17 +77,19 @@ std::int64_t headerFrames(const std::string& path) {
             }
             return true;
         }
-        if (!std::strcmp(id, "ds64")) rf64Data = file.field(body + 8, 8, 0);
         if (!std::strcmp(id, "fmt ")) {
             formatTag = file.field(body, 2, 0);
-            blockAlign = file.field(body + 12, 2, 0);
+            // A frame is a sample of each channel; the block-align field
+            // that should say so is sometimes wrong.
+            std::uint64_t channels = file.field(body + 2, 2, 0), bits = file.field(body + 14, 2, 0);
+            frameBytes = channels * ((bits + 7) / 8);
         }
         if (std::strcmp(id, "data")) return true;
         // 0 and 0xFFFFFFFF are what writers to a pipe put before they know.
-        std::uint64_t bytes = file.rf64 ? rf64Data : (size == 0xFFFFFFFFu ? 0 : size);
-        // PCM, float, A-law, mu-law, extensible: a block is one frame.
+        std::uint64_t bytes = size == 0xFFFFFFFFu ? 0 : size;
+        // PCM, float, A-law, mu-law, extensible: whole samples, one after another.
         bool framed = formatTag == 1 || formatTag == 3 || formatTag == 6 || formatTag == 7 || formatTag == 0xFFFE;
-        if (bytes > 0 && blockAlign > 0 && framed) frames = static_cast<std::int64_t>(bytes / blockAlign);
+        if (bytes > 0 && frameBytes > 0 && framed) frames = static_cast<std::int64_t>(bytes / frameBytes);
         return false;
     });
     close(fd);
@@ -98,4 +106,52 @@ bool clearPeakTime(int fd) {
         return false;
     });
     return ok;
+}
+
+std::vector<std::pair<std::int32_t, std::string>> cueLabels(const std::string& path) {
+    std::vector<std::pair<std::int32_t, std::string>> labels;
+    if (path.empty()) return labels;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return labels;
+    Chunks file{fd};
+    file.walk([&](const char* id, std::uint64_t body, std::uint64_t size) {
+        if (file.aiff || std::strcmp(id, "LIST") || size < 4 || size > (1u << 24)) return true;
+        std::string list(size, '\0');
+        if (pread(fd, list.data(), size, static_cast<off_t>(body)) != static_cast<ssize_t>(size) ||
+            list.compare(0, 4, "adtl") != 0)
+            return true;
+        for (std::size_t at = 4; at + 12 <= list.size();) {
+            auto* p = reinterpret_cast<const unsigned char*>(list.data() + at);
+            std::uint64_t length = file.number(p + 4, 4);
+            if (length < 4 || length > list.size() - at - 8) break;
+            if (!std::memcmp(p, "labl", 4)) {
+                std::string text(list.data() + at + 12, length - 4);
+                labels.emplace_back(static_cast<std::int32_t>(file.number(p + 8, 4)), text.c_str());
+            }
+            at += 8 + length + (length & 1);
+        }
+        return true;
+    });
+    close(fd);
+    return labels;
+}
+
+std::string cueLabelChunk(const std::vector<CuePoint>& cues) {
+    auto le32 = [](std::string* out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string list = "adtl";
+    // libsndfile pads a chunk it writes to a multiple of 4 bytes, and reads
+    // such padding in a list as the start of another entry; each label is
+    // padded within itself instead.
+    for (const CuePoint& cue : cues) {
+        if (cue.label.empty()) continue;
+        std::size_t text = (cue.label.size() + 1 + 4 + 3) / 4 * 4 - 4;
+        list += "labl";
+        le32(&list, static_cast<std::uint32_t>(4 + text));
+        le32(&list, static_cast<std::uint32_t>(cue.id));
+        list += cue.label;
+        list.append(text - cue.label.size(), '\0');
+    }
+    return list.size() > 4 ? list : "";
 }

@@ -1,5 +1,7 @@
 #include "common/audio_file.h"
 
+#include <fcntl.h>
+
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "common/audio_pipe.h"
 
 namespace {
 
@@ -21,11 +26,17 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
+// An AIFF's sizes are 32 bits: its sound data, the header and the
+// metadata together stay below 4 GiB.
+constexpr std::uint64_t aiffLimit = 0xFFFFFFFFu - (1u << 16);
+constexpr std::uint64_t plainWavLimit = 0xFFFFFFFFu - (1u << 16);
+
 }  // namespace
 
 int audioFormatForPath(const std::string& path) {
     std::string ext = lowerExtension(path);
     if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    if (ext == "w64") return SF_FORMAT_W64 | SF_FORMAT_FLOAT;
     if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
     if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
     return 0;
@@ -47,13 +58,28 @@ bool AudioReader::open(const std::string& path, std::string* error) {
         return false;
     }
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    bool seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+    if (seekable) {
+        file_ = sf_open(path.c_str(), SFM_READ, &info);
+    } else {
+        // A FIFO or standard input is read front to back.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        pipe_ = std::make_unique<PipeInput>(fd);
+        file_ = pipe_->open(&info);
+    }
     if (!file_) {
-        *error = path + ": cannot read audio: " + sf_strerror(nullptr);
+        *error = path + ": cannot read audio" + (seekable ? "" : " front to back, as a pipe gives it") + ": " +
+                 sf_strerror(nullptr);
         return false;
     }
-    // A length of SF_COUNT_MAX is libsndfile's word for "not stated".
-    if (info.frames == SF_COUNT_MAX) {
+    // A length of SF_COUNT_MAX is libsndfile's word for "not stated"; so is
+    // one drawn from the made-up size of a pipe.
+    bool unstated = info.frames == SF_COUNT_MAX || (pipe_ && info.frames > PipeInput::sizeShown / 64);
+    if (unstated) {
         statedFrames = -1;
     } else {
         // libsndfile counts what a file holds; its header may state more.
@@ -69,21 +95,45 @@ bool AudioReader::open(const std::string& path, std::string* error) {
     // Integer files come in at full scale as -1..1, with no clipping of
     // float files that go beyond it.
     sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    readMetadata(file_, S_ISREG(st.st_mode) ? path : "", &metadata);
     return true;
 }
 
-std::int64_t AudioReader::read(float* samples, int n) {
-    interleaved_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+void AudioReader::take(Take how, int channel) {
+    take_ = how;
+    channel_ = channel;
+}
+
+std::int64_t AudioReader::read(float* frames, int n, std::string* error) {
+    auto width = static_cast<std::size_t>(channels);
+    interleaved_.resize(static_cast<std::size_t>(n) * width);
     sf_count_t got = sf_readf_float(file_, interleaved_.data(), n);
     if (got <= 0) {
         // A damaged stream ends where it breaks; what came before is kept.
         if (sf_error(file_) != SF_ERR_NO_ERROR) readError = sf_strerror(file_);
-        return 0;
+        if (framesRead > 0) return 0;
+        *error = path_ + ": the file holds no samples";
+        if (!readError.empty()) *error += " (" + readError + ")";
+        return -1;
     }
-    for (sf_count_t i = 0; i < got; ++i) {
-        float v = interleaved_[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels)];
-        nonFinite += !std::isfinite(v);
-        samples[i] = v;
+    const float* in = interleaved_.data();
+    auto count = static_cast<std::size_t>(got);
+    if (take_ == Take::All) {
+        for (std::size_t i = 0; i < count * width; ++i) nonFinite += !std::isfinite(frames[i] = in[i]);
+    } else if (take_ == Take::One) {
+        for (std::size_t i = 0; i < count; ++i)
+            nonFinite += !std::isfinite(frames[i] = in[i * width + static_cast<std::size_t>(channel_)]);
+    } else {
+        // Channel by channel in order, so that the sum is the one a test
+        // makes the same way.
+        for (std::size_t i = 0; i < count; ++i) {
+            float sum = 0;
+            for (std::size_t c = 0; c < width; ++c) {
+                nonFinite += !std::isfinite(in[i * width + c]);
+                sum += in[i * width + c];
+            }
+            frames[i] = sum;
+        }
     }
     framesRead += got;
     return got;
@@ -94,14 +144,33 @@ AudioWriter::~AudioWriter() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool AudioWriter::open(const std::string& path, int sampleRate, std::string* error) {
+bool AudioWriter::open(const std::string& path, int sampleRate, int channels, std::int64_t frames,
+                       const AudioMetadata& metadata, std::string* error) {
     path_ = path;
+    channels_ = channels;
     int format = audioFormatForPath(path);
     if (!format) {
-        *error = path + ": unknown output format (use .wav, .aiff or .flac)";
+        *error = path + ": unknown output format (use .wav, .w64, .aiff or .flac)";
         return false;
     }
-    clips_ = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    int type = format & SF_FORMAT_TYPEMASK;
+    clips_ = type == SF_FORMAT_FLAC;
+    // 32-bit samples, and room for the metadata.
+    std::uint64_t extra = metadata.bytes();
+    std::uint64_t sampleBytes = 4 * static_cast<std::uint64_t>(channels);
+    if (type == SF_FORMAT_AIFF) {
+        std::uint64_t room = (aiffLimit - std::min(extra, aiffLimit)) / sampleBytes;
+        if (frames >= 0 && static_cast<std::uint64_t>(frames) > room) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(frames) * sampleBytes / (1u << 30));
+            *error = path + ": this render takes " + text +
+                     ", more than the 4 GiB an AIFF file can hold; name a .flac, .w64 or .wav output";
+            return false;
+        }
+        room_ = static_cast<std::int64_t>(room) * channels;
+    }
+    bool mayPass = frames < 0 || static_cast<std::uint64_t>(frames) * sampleBytes + extra > plainWavLimit;
+    if (type == SF_FORMAT_WAV && mayPass) format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     fd_ = temp_.create(path);
     if (fd_ < 0) {
         *error = path + ": cannot create a file beside it: " + std::strerror(errno);
@@ -109,23 +178,39 @@ bool AudioWriter::open(const std::string& path, int sampleRate, std::string* err
     }
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = format;
     file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (!file_) {
         *error = path + ": cannot write audio: " + sf_strerror(nullptr);
         return false;
     }
+    // An RF64 file that ends below 4 GiB is rewritten as a plain WAV.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Out-of-range floats are clipped only where the format needs it.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    dropped = writeMetadata(file_, format, metadata);
     return true;
 }
 
-bool AudioWriter::write(const float* samples, int n, std::string* error) {
+bool AudioWriter::write(const float* frames, int n, std::string* error) {
+    std::int64_t samples = static_cast<std::int64_t>(n) * channels_;
+    if (room_ >= 0 && samples > room_) {
+        // What fits goes in whole frames; the file stays valid.
+        n = static_cast<int>(room_ / channels_);
+        samples = static_cast<std::int64_t>(n) * channels_;
+        full_ = true;
+    }
     if (clips_)
-        for (int i = 0; i < n; ++i) clipped += samples[i] > 1.0f || samples[i] < -1.0f;
-    if (sf_writef_float(file_, samples, n) != n) {
+        for (std::int64_t i = 0; i < samples; ++i) clipped += frames[i] > 1.0f || frames[i] < -1.0f;
+    if (sf_writef_float(file_, frames, n) != n) {
         *error = path_ + ": write failed: " + sf_strerror(file_);
+        return false;
+    }
+    if (room_ >= 0) room_ -= samples;
+    if (full_) {
+        *error = path_ + ": stopped at the 4 GiB an AIFF file can hold; it keeps what came before (name a .flac, "
+                         ".w64 or .wav output for the whole)";
         return false;
     }
     return true;

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     // written (beside its destination) takes its name only once the render
     // has succeeded.
     if (o.renderAudio) {
-        if (!audioFormatForPath(o.output)) die(o.output + ": unknown output format (use .wav, .aiff or .flac)", 2);
+        if (!audioFormatForPath(o.output))
+            die(o.output + ": unknown output format (use .wav, .w64, .aiff or .flac)", 2);
         checkDestination(o, o.output);
     }
     if (!o.savePreset.empty()) {
@@ -113,15 +114,19 @@ int main(int argc, char** argv) {
     if (sampleRate < minRate || sampleRate > maxRate)
         die(o.input + ": unsupported sample rate " + std::to_string(sampleRate) + " Hz (renders " +
             std::to_string(minRate) + " to " + std::to_string(maxRate) + " Hz)");
+    if (int have = std::max(reader.channels, 1); o.channel > have)
+        die((o.input.empty() ? "the demo riff" : o.input) + " has " + std::to_string(have) +
+            (have == 1 ? " channel" : " channels") + ", no channel " + std::to_string(o.channel));
+    if (o.channel) reader.take(AudioReader::Take::One, o.channel - 1);
+    if (o.mix) reader.take(AudioReader::Take::Mix);
+    int channels = o.input.empty() ? 1 : reader.channelsOut();
     std::vector<std::string> warnings;
-    if (reader.channels > 1)
-        warnings.push_back(o.input + " has " + std::to_string(reader.channels) + " channels; rendering the first");
     std::string repeated = dropRepeatedPoints(&o.render.automation, sampleRate);
     if (!repeated.empty()) warnings.push_back(repeated);
 
     std::size_t demoAt = 0;
-    SampleReader read = [&](float* samples, int n, std::string*) -> std::int64_t {
-        if (!o.input.empty()) return reader.read(samples, n);
+    SampleReader read = [&](float* samples, int n, std::string* why) -> std::int64_t {
+        if (!o.input.empty()) return reader.read(samples, n, why);
         std::size_t count = std::min(demo.size() - demoAt, static_cast<std::size_t>(n));
         std::copy_n(demo.begin() + static_cast<std::ptrdiff_t>(demoAt), count, samples);
         demoAt += count;
@@ -131,15 +136,26 @@ int main(int argc, char** argv) {
     SampleWriter write = [&](const float* samples, int n, std::string* why) { return writer.write(samples, n, why); };
 
     o.render.progress = isatty(STDERR_FILENO) && length > progressSeconds * sampleRate;
+    std::int64_t frames = length < 0 ? -1 : length + tailFrames(o.render, sampleRate);
     // From here on every way out returns, so that the temporary files go.
-    if (!writer.open(o.output, sampleRate, &error) ||
-        (!o.savePreset.empty() && !writePreset(&preset, o.savePreset, presetToSave, &error)) ||
-        !renderStream(o.render, sampleRate, length, read, write, &error) || !writer.commit(&error) ||
-        (!o.savePreset.empty() && !keepPreset(&preset, &error)))
+    if (!writer.open(o.output, sampleRate, channels, frames, reader.metadata, &error) ||
+        (!o.savePreset.empty() && !writePreset(&preset, o.savePreset, presetToSave, &error)))
         return complain(error);
+    if (!renderStream(o.render, sampleRate, channels, length, read, write, &error)) {
+        // An AIFF from a stream that reached the format's limit keeps what it
+        // holds, a valid file; the preset goes.
+        std::string closing;
+        if (writer.full() && !writer.commit(&closing)) return complain(closing);
+        return complain(error);
+    }
+    if (!writer.commit(&error) || (!o.savePreset.empty() && !keepPreset(&preset, &error))) return complain(error);
+    if (!writer.dropped.empty())
+        warnings.push_back(o.output + " cannot hold the input's " + writer.dropped + "; they are left out");
 
-    // Points after the input's last sample were never reached.
-    std::int64_t rendered = o.input.empty() ? static_cast<std::int64_t>(demoAt) : reader.framesRead;
+    // Points after the last sample rendered (the input's, then the tail's)
+    // were never reached.
+    std::int64_t rendered = (o.input.empty() ? static_cast<std::int64_t>(demoAt) : reader.framesRead) +
+                            tailFrames(o.render, sampleRate);
     std::string past = dropPointsPast(&o.render.automation, sampleRate, rendered);
     if (!past.empty()) warnings.push_back(past);
     std::string warning;

@@ -29,7 +29,7 @@ void printUsage();
 
 const OptionRow<Options> optionTable[] = {
     {"output", 'o', "FILE",
-     ".wav or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
+     ".wav, .w64 or .aiff (32-bit float) or .flac (24-bit);\ndefault: INPUT with -cab.wav, or gs_demo.wav",
      [](Options* o, const std::string& v) {
          if (v.empty()) die("--output wants a file name", 2);
          if (v == "-") die("writing to standard output is not supported; name an output file", 2);
@@ -70,6 +70,23 @@ const OptionRow<Options> optionTable[] = {
              die("--block wants a whole number of samples from 1 to 65536, not \"" + v + "\"", 2);
          o->render.blockSize = static_cast<int>(n);
      }},
+    {"channel", 0, "N", "render channel N (from 1) alone, into a mono file",
+     [](Options* o, const std::string& v) {
+         double n = 0;
+         if (!parseNumber(v, &n) || n < 1 || n > 1024 || n != static_cast<int>(n))
+             die("--channel wants a channel number from 1, not \"" + v + "\"", 2);
+         o->channel = static_cast<int>(n);
+     }},
+    {"mix", 0, nullptr, "sum the channels to one first, into a mono file",
+     [](Options* o, const std::string&) { o->mix = true; }},
+    {"tail", 0, "SECONDS",
+     "render SECONDS (0 to 60) past the input's end, for the\nfilters to decay (default 0: the input's length)",
+     [](Options* o, const std::string& v) {
+         double t = 0;
+         if (!parseNumber(v, &t) || t < 0 || t > 60)
+             die("--tail wants seconds from 0 to 60, not \"" + v + "\"", 2);
+         o->render.tail = t;
+     }},
     {"automate", 0, "T:PARAM:V",
      "at T seconds set PARAM (cutoff-low, cutoff-high, tone)\nto V percent; may be repeated",
      [](Options* o, const std::string& v) {
@@ -95,7 +112,7 @@ const OptionRow<Options> optionTable[] = {
 
 void printUsage() {
     std::fputs("usage: gs_render [options] [INPUT] [-o OUTPUT]\n"
-               "Renders INPUT (WAV, FLAC, AIFF, anything libsndfile reads; the first channel)\n"
+               "Renders INPUT (WAV, FLAC, AIFF, anything libsndfile reads; every channel)\n"
                "through the cabinet plug-in at the file's own rate.  Without INPUT it renders\n"
                "a built-in demo riff.  The settings hold from the first sample; each automation\n"
                "point is heard from its own sample on.\n",
@@ -125,6 +142,7 @@ Options parseOptions(int argc, char** argv) {
     }
     if (files.size() > 1) die("more than one input file: " + files[0] + " and " + files[1], 2);
     if (!files.empty()) o.input = files[0];
+    if (o.mix && o.channel) die("--mix and --channel exclude each other", 2);
     if (!o.savePreset.empty() && files.empty() && o.output.empty()) o.renderAudio = false;
     if (o.output.empty()) o.output = defaultOutput(o.input);
     return o;

@@ -16,6 +16,8 @@ struct Options {
     std::string savePreset;    // where to write the settings as a preset, or empty
     bool renderAudio = true;   // false when only a preset is to be written
     bool noClobber = false;    // refuse to replace a file that exists
+    int channel = 0;           // --channel: the one channel to render, from 1; 0 for every channel
+    bool mix = false;          // --mix: the channels summed to one first
 };
 
 // Parses the command line (common/command_line.h); prints the help or a

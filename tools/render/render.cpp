@@ -65,45 +65,80 @@ bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings
 
 }  // namespace
 
-bool renderStream(const RenderSettings& settings, int sampleRate, std::int64_t length, const SampleReader& read,
-                  const SampleWriter& write, std::string* error) {
-    PluginRun run;
+std::int64_t tailFrames(const RenderSettings& settings, int sampleRate) {
+    return static_cast<std::int64_t>(std::round(settings.tail * sampleRate));
+}
+
+bool renderStream(const RenderSettings& settings, int sampleRate, int channels, std::int64_t length,
+                  const SampleReader& read, const SampleWriter& write, std::string* error) {
+    std::vector<PluginRun> runs(static_cast<std::size_t>(channels));
     int rows[3];
-    if (!pluginRunOpenControls(&run, settings.bundle, sampleRate, settings.blockSize, rows, error)) return false;
+    auto closeAll = [&] {
+        for (PluginRun& run : runs) pluginRunClose(&run);
+    };
+    for (PluginRun& run : runs)
+        if (!pluginRunOpenControls(&run, settings.bundle, sampleRate, settings.blockSize, rows, error)) {
+            closeAll();
+            return false;
+        }
+    const std::int64_t tail = tailFrames(settings, sampleRate);
+    if (length >= 0) length += tail;
     std::vector<Event> events;
-    if (!collectEvents(run, rows, settings, sampleRate, &events, error)) {
-        pluginRunClose(&run);
+    if (!collectEvents(runs[0], rows, settings, sampleRate, &events, error)) {
+        closeAll();
         return false;
     }
     std::size_t next = 0;
-    for (; next < events.size() && events[next].sample == 0; ++next)
-        pluginRunQueue(&run, events[next].parameter, 0, events[next].percent);
-    pluginRunSettle(&run);
+    auto queue = [&](const Event& e) {
+        for (PluginRun& run : runs) pluginRunQueue(&run, e.parameter, 0, e.percent);
+    };
+    for (; next < events.size() && events[next].sample == 0; ++next) queue(events[next]);
+    for (PluginRun& run : runs) pluginRunSettle(&run);
 
-    std::vector<float> block(static_cast<std::size_t>(settings.blockSize));
+    const auto block = static_cast<std::size_t>(settings.blockSize);
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<float> frames(block * width);
+    std::vector<float> lanes(channels > 1 ? block * width : 0);  // channel by channel
     ProgressBar progress{settings.progress};
-    std::int64_t done = 0;
+    std::int64_t done = 0, silence = -1;  // frames of the tail left, once the input has ended
     bool ok = true;
     while (ok) {
-        std::int64_t got = read(block.data(), settings.blockSize, error);
-        if (got <= 0) {
-            ok = got == 0;
+        std::int64_t got = silence < 0 ? read(frames.data(), settings.blockSize, error) : 0;
+        if (got < 0) {
+            ok = false;
             break;
         }
+        if (got == 0) {
+            if (silence < 0) silence = tail;
+            got = std::min<std::int64_t>(silence, settings.blockSize);
+            if (got == 0) break;
+            silence -= got;
+            std::fill(frames.begin(), frames.end(), 0.0f);
+        }
+        auto count = static_cast<std::size_t>(got);
+        float* lane0 = channels > 1 ? lanes.data() : frames.data();
+        if (channels > 1)
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t c = 0; c < width; ++c) lanes[c * block + i] = frames[i * width + c];
         // Blocks end where a point falls, so that each point is at offset 0.
         for (std::int64_t start = 0; start < got;) {
-            for (; next < events.size() && events[next].sample == done + start; ++next)
-                pluginRunQueue(&run, events[next].parameter, 0, events[next].percent);
+            for (; next < events.size() && events[next].sample == done + start; ++next) queue(events[next]);
             std::int64_t end = got;
             if (next < events.size() && events[next].sample < done + got) end = events[next].sample - done;
-            pluginRunProcess(&run, block.data() + start, block.data() + start, static_cast<int32>(end - start));
+            for (std::size_t c = 0; c < width; ++c) {
+                float* lane = lane0 + c * block + static_cast<std::size_t>(start);
+                pluginRunProcess(&runs[c], lane, lane, static_cast<int32>(end - start));
+            }
             start = end;
         }
-        ok = write(block.data(), static_cast<int>(got), error);
+        if (channels > 1)
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t c = 0; c < width; ++c) frames[i * width + c] = lanes[c * block + i];
+        ok = write(frames.data(), static_cast<int>(got), error);
         done += got;
         progress.update(done, length);
     }
     progress.finish();
-    pluginRunClose(&run);
+    closeAll();
     return ok;  // points past the end were never reached; the caller says so
 }

@@ -1,0 +1,174 @@
+#include "common/audio_metadata.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The coding history of a bext chunk may run to any length; libsndfile
+// hands out what fits the buffer it is given.
+constexpr std::size_t historyRoom = 1 << 16;
+
+std::size_t broadcastSize(std::size_t history) { return offsetof(SF_BROADCAST_INFO, coding_history) + history; }
+
+bool chunkThere(SNDFILE* file, const char* id) {
+    SF_CHUNK_INFO info{};
+    std::strncpy(info.id, id, sizeof info.id - 1);
+    info.id_size = static_cast<unsigned>(std::strlen(id));
+    return sf_get_chunk_iterator(file, &info) != nullptr;
+}
+
+std::string chunkBytes(SNDFILE* file, const char* id) {
+    SF_CHUNK_INFO info{};
+    std::strncpy(info.id, id, sizeof info.id - 1);
+    info.id_size = static_cast<unsigned>(std::strlen(id));
+    SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, &info);
+    if (!it) return "";
+    SF_CHUNK_INFO chunk{};
+    if (sf_get_chunk_size(it, &chunk) != SF_ERR_NO_ERROR || chunk.datalen == 0) return "";
+    std::string bytes(chunk.datalen, '\0');
+    chunk.data = bytes.data();
+    if (sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR) return "";
+    return bytes;
+}
+
+bool setChunk(SNDFILE* file, const char* id, const std::string& bytes) {
+    SF_CHUNK_INFO chunk{};
+    std::strncpy(chunk.id, id, sizeof chunk.id - 1);
+    chunk.id_size = static_cast<unsigned>(std::strlen(id));
+    std::string copy = bytes;
+    chunk.data = copy.data();
+    chunk.datalen = static_cast<unsigned>(copy.size());
+    return sf_set_chunk(file, &chunk) == SF_ERR_NO_ERROR;
+}
+
+// The text fields libsndfile writes in each format: all of them in FLAC,
+// all but the licence in a WAV's LIST/INFO, five in AIFF, none in W64.
+bool holdsText(int type, int kind) {
+    switch (type) {
+        case SF_FORMAT_FLAC: return true;
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_RF64: return kind != SF_STR_LICENSE;
+        case SF_FORMAT_AIFF:
+            return kind == SF_STR_TITLE || kind == SF_STR_COPYRIGHT || kind == SF_STR_SOFTWARE ||
+                   kind == SF_STR_ARTIST || kind == SF_STR_COMMENT;
+        default: return false;
+    }
+}
+
+const char* textName(int kind) {
+    switch (kind) {
+        case SF_STR_TITLE: return "title";
+        case SF_STR_COPYRIGHT: return "copyright";
+        case SF_STR_SOFTWARE: return "software";
+        case SF_STR_ARTIST: return "artist";
+        case SF_STR_COMMENT: return "comment";
+        case SF_STR_DATE: return "date";
+        case SF_STR_ALBUM: return "album";
+        case SF_STR_LICENSE: return "licence";
+        case SF_STR_TRACKNUMBER: return "track number";
+        case SF_STR_GENRE: return "genre";
+        default: return "text";
+    }
+}
+
+void add(std::string* list, const char* kind) {
+    if (!list->empty()) *list += ", ";
+    *list += kind;
+}
+
+}  // namespace
+
+std::size_t AudioMetadata::bytes() const {
+    std::size_t n = broadcast.size() + ixml.size() + sizeof instrument + 64 * cues.size();
+    for (const auto& [kind, text] : strings) n += 16 + text.size();
+    for (const CuePoint& cue : cues) n += cue.label.size();
+    return n;
+}
+
+void readMetadata(SNDFILE* file, const std::string& path, AudioMetadata* metadata) {
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+        if (const char* text = sf_get_string(file, kind); text && *text) metadata->strings.emplace_back(kind, text);
+
+    std::vector<unsigned char> broadcast(broadcastSize(historyRoom), 0);
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())) == SF_TRUE) {
+        SF_BROADCAST_INFO head;
+        std::memcpy(&head, broadcast.data(), sizeof head);
+        // Never shorter than the struct, which libsndfile may read whole.
+        broadcast.resize(std::max(broadcastSize(std::min<std::size_t>(head.coding_history_size, historyRoom)),
+                                  sizeof(SF_BROADCAST_INFO)));
+        metadata->broadcast = std::move(broadcast);
+    }
+
+    std::uint32_t count = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &count, sizeof count) == SF_TRUE && count > 0) {
+        std::vector<unsigned char> cues(sizeof(std::uint32_t) + count * sizeof(SF_CUE_POINT));
+        if (sf_command(file, SFC_GET_CUE, cues.data(), static_cast<int>(cues.size())) == SF_TRUE) {
+            std::uint32_t got = 0;
+            std::memcpy(&got, cues.data(), sizeof got);
+            auto labels = cueLabels(path);
+            for (std::uint32_t i = 0; i < std::min(got, count); ++i) {
+                SF_CUE_POINT point;
+                std::memcpy(&point, cues.data() + sizeof(std::uint32_t) + i * sizeof point, sizeof point);
+                point.name[sizeof point.name - 1] = 0;
+                CuePoint cue{point.indx, point.sample_offset, point.name};
+                for (const auto& [id, label] : labels)
+                    if (id == cue.id && cue.label.empty()) cue.label = label;
+                metadata->cues.push_back(cue);
+            }
+        }
+    }
+
+    metadata->hasInstrument =
+        sf_command(file, SFC_GET_INSTRUMENT, &metadata->instrument, sizeof metadata->instrument) == SF_TRUE;
+    if (chunkThere(file, "iXML")) metadata->ixml = chunkBytes(file, "iXML");
+}
+
+std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metadata) {
+    int type = format & SF_FORMAT_TYPEMASK;
+    // What libsndfile writes of each kind, by format: text in all but W64;
+    // bext in WAV and RF64; cue points and the instrument only in a plain
+    // WAV (its AIFF writer takes them and writes nothing); other chunks in
+    // WAV, RF64 and AIFF.
+    bool wav = type == SF_FORMAT_WAV, rf64 = type == SF_FORMAT_RF64, aiff = type == SF_FORMAT_AIFF;
+    std::string dropped, lostText;
+    for (const auto& [kind, text] : metadata.strings)
+        if (!holdsText(type, kind) || sf_set_string(file, kind, text.c_str()) != SF_ERR_NO_ERROR)
+            add(&lostText, textName(kind));
+    if (!lostText.empty()) dropped = "text fields (" + lostText + ")";
+
+    if (!metadata.broadcast.empty()) {
+        std::vector<unsigned char> broadcast = metadata.broadcast;
+        if (!(wav || rf64) ||
+            sf_command(file, SFC_SET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())) != SF_TRUE)
+            add(&dropped, "bext");
+    }
+    if (!metadata.cues.empty()) {
+        std::vector<unsigned char> bytes(sizeof(std::uint32_t) + metadata.cues.size() * sizeof(SF_CUE_POINT));
+        auto count = static_cast<std::uint32_t>(metadata.cues.size());
+        std::memcpy(bytes.data(), &count, sizeof count);
+        for (std::size_t i = 0; i < metadata.cues.size(); ++i) {
+            const CuePoint& cue = metadata.cues[i];
+            SF_CUE_POINT point{};
+            point.indx = cue.id;
+            point.position = cue.position;
+            point.fcc_chunk = 0x61746164;  // "data"
+            point.sample_offset = cue.position;
+            std::strncpy(point.name, cue.label.c_str(), sizeof point.name - 1);
+            std::memcpy(bytes.data() + sizeof count + i * sizeof point, &point, sizeof point);
+        }
+        std::string labels = cueLabelChunk(metadata.cues);
+        if (!wav || sf_command(file, SFC_SET_CUE, bytes.data(), static_cast<int>(bytes.size())) != SF_TRUE ||
+            (!labels.empty() && !setChunk(file, "LIST", labels)))
+            add(&dropped, "cue points");
+    }
+    if (metadata.hasInstrument) {
+        SF_INSTRUMENT instrument = metadata.instrument;
+        if (!wav || sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
+            add(&dropped, "instrument and loops");
+    }
+    if (!metadata.ixml.empty() && (!(wav || rf64 || aiff) || !setChunk(file, "iXML", metadata.ixml)))
+        add(&dropped, "iXML");
+    return dropped;
+}
