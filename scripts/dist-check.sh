@@ -4,8 +4,10 @@
 # and checks every piece of scripts/dist/contents.txt that it holds: each
 # module loaded from there through its entry points, its factory asked for
 # moduleinfo.json (which must be the archive's), and one automated render,
-# which must equal the build tree's to the byte.  A piece the archive lacks
-# must be named as missing by its README.txt and its -partial name.
+# which must equal the build tree's to the byte; each Linux module needs only
+# the libraries and glibc versions that the build's checks allow.  A piece
+# the archive lacks must be named as missing by its README.txt and its
+# -partial name.
 #
 # The host programs and the presets to compare with come from the test build
 # trees (native, windows-test, linux-arm64, ...), whose processor_blackbox_test,
@@ -44,6 +46,15 @@ GS_BUNDLE_DIR=$native/$product.vst3 GS_RENDER_OUT=$work/reference.f32 \
   "$native/tests/processor/processor_blackbox_test" --gtest_filter=$render_test >"$work/log" 2>&1 ||
   fail "no reference render from $native: $(tail -n 3 "$work/log")"
 
+# check_elf LABEL FILE: a Linux module of the archive needs no library and
+# no glibc version beyond what the build's own checks allow.  A file that is
+# no ELF object at all is left to the loader, which refuses it.
+check_elf() {
+  readelf -h "$2" >/dev/null 2>&1 || return 0
+  bash "$GS_ROOT/tests/module/check_module.sh" needed-elf readelf nm "$2" >"$work/log" 2>&1 ||
+    fail "$1: $(grep FAIL "$work/log")"
+}
+
 # check_module LABEL MODULEINFO_PROGRAM RENDER_PROGRAM [LAUNCHER...]: the
 # factory's moduleinfo.json and the render, each through the unpacked bundle.
 check_module() {
@@ -63,8 +74,9 @@ check_module() {
 # bundle and takes its state.
 check_clap() {
   local label=$1 module=$top/$2/$product.clap program=$3
-  shift 3
   [ -f "$module" ] || fail "$label: no $2/$product.clap"
+  [[ $2 == *-win ]] || check_elf "$label" "$module"
+  shift 3
   GS_BUNDLE_DIR=$bundle GS_CLAP_MODULE=$module "$@" "$program" </dev/null >"$work/log" 2>&1 ||
     fail "$label: the CLAP module does not render as the VST 3 bundle: $(tail -n 3 "$work/log")"
   echo "$label: automated render as the VST 3 bundle's"
@@ -80,6 +92,7 @@ check_lv2() {
   for f in manifest.ttl $product.ttl presets.ttl; do
     cmp -s "$lv2/$f" "$GS_OUT/release/$product.lv2/$f" || fail "$label: $folder/$f is not the build's"
   done
+  check_elf "$label" "$lv2/$product.so"
   GS_BUNDLE_DIR=$bundle GS_LV2_BUNDLE_DIR=$lv2 "$@" "$program" --gtest_filter='*Lv2MatchesVst3*' </dev/null \
     >"$work/log" 2>&1 || fail "$label: the LV2 module does not render as the VST 3 bundle: $(tail -n 3 "$work/log")"
   echo "$label: renders as the VST 3 bundle"
@@ -120,6 +133,7 @@ check_piece() {
     echo "presets: $n, as in the build tree, each of the processor's class and rendering as there"
     ;;
   vst3-linux-x86_64)
+    check_elf "$1" "$bundle/Contents/x86_64-linux/$product.so"
     check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/processor/processor_blackbox_test"
     ;;
   vst3-windows-x86_64)
@@ -138,6 +152,7 @@ check_piece() {
     ;;
   vst3-linux-aarch64)
     local tree=$GS_OUT/linux-arm64
+    check_elf "$1" "$bundle/Contents/aarch64-linux/$product.so"
     check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo" "$tree/tests/processor/processor_blackbox_test" \
       "${GS_QEMU_ARM64[@]}"
     ;;

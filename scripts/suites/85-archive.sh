@@ -16,7 +16,7 @@ grep -A 20 '^archive:' "$work/build.log"
 # The host programs that load the unpacked modules, and the presets to compare.
 gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files clap_same_bits_test \
-  gs_lv2_blackbox_test >/dev/null || exit 1
+  gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
 windows=
 unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
 if [ -n "$windows" ]; then
@@ -63,6 +63,7 @@ no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
 a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
 a CLAP module that does not load|clap-linux-x86_64: the CLAP module does not render|replace CLAP/x86_64-linux/gs_example_fx_cab.clap "$GS_ROOT/LICENSE" && resum
 an LV2 module that does not load|lv2-linux-x86_64: the LV2 module does not render|replace LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
+an LV2 module asking for a newer glibc|lv2-linux-x86_64: FAIL: asks glibc for GLIBC_2.29|replace LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.so "$GS_OUT/native/tests/module/libgs_planted_newer_glibc.so" && resum
 an LV2 description not the build's|lv2-linux-x86_64: LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl is not the build's|sed 's/50.0/60.0/' "$GS_OUT/release/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl" >lv2.ttl && replace LV2/x86_64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.ttl lv2.ttl && resum
 a moduleinfo.json the factory does not give|the factory answers other than|sed 's/velmarix.example/velmarix.invalid/' "$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" >info.json && replace gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json info.json && resum
 a manual picture that is not the build tree's|manual: Manual/images/preset-telephone.png is not the build tree's|replace Manual/images/preset-telephone.png "$GS_ROOT/docs/response.png" && resum

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the built module shows the system's loader: its exports, the
-# libraries it needs and, on Windows, the name in its export directory.
+# libraries and (Linux) the glibc versions it needs and, on Windows, the name
+# in its export directory.
 #   check_module.sh exports-elf   READELF MODULE SYMBOL...
 #   check_module.sh needed-elf    READELF NM MODULE
 #   check_module.sh exports-pe    OBJDUMP MODULE EXPORT-NAME SYMBOL...
@@ -45,11 +46,28 @@ case $mode in
     [ -f "$module" ] || fail "no module at $module"
     needed=$("$readelf" -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
     echo "$needed" | grep -qx libc.so.6 || fail "libc.so.6 is not among the needed libraries: $needed"
-    others=$(echo "$needed" | grep -vx -e libc.so.6 -e libm.so.6)
-    [ -z "$others" ] || fail "needs libraries beyond libc and libm: $others"
+    # The loader's functions lie in libdl.so.2 before glibc 2.34: a module
+    # that calls them names it, and no other module does.
+    undefined=$("$nm" -D --undefined-only "$module")
+    if echo "$undefined" | grep -qE '[[:space:]]dl(addr1?|open|mopen|close|sym|vsym|error|info)(@|$)'; then
+      echo "$needed" | grep -qx libdl.so.2 || fail "calls the loader but does not name libdl.so.2: $needed"
+      others=$(echo "$needed" | grep -vx -e libc.so.6 -e libm.so.6 -e libdl.so.2)
+    else
+      others=$(echo "$needed" | grep -vx -e libc.so.6 -e libm.so.6)
+    fi
+    [ -z "$others" ] || fail "needs libraries beyond libc, libm and the loader's: $others"
+    # Loadable with glibc 2.17: no version newer than that asked of the C
+    # library, and none that is not a release number (GLIBC_PRIVATE, ...).
+    floor=2.17
+    versions=$("$readelf" -V --wide "$module" | sed -n 's/.*Name: GLIBC_\([^ ]*\).*/\1/p' | sort -u)
+    for v in $versions; do
+      if ! [[ $v =~ ^[0-9]+(\.[0-9]+)+$ ]] || [ "$(printf '%s\n' "$v" "$floor" | sort -V | tail -n 1)" != "$floor" ]; then
+        fail "asks glibc for GLIBC_$v, newer than $floor: $(echo "$undefined" | grep -E "@GLIBC_${v//./\\.}\$" | awk '{print $NF}' | tr '\n' ' ')"
+      fi
+    done
     # Symbols of the C++ runtime or of libgcc left for the loader to find
     # would need those libraries at run time.
-    runtime=$("$nm" -D --undefined-only "$module" | grep -E '@(GLIBCXX|CXXABI|GCC)_')
+    runtime=$(echo "$undefined" | grep -E '@(GLIBCXX|CXXABI|GCC)_')
     [ -z "$runtime" ] || fail "undefined runtime symbols: $runtime"
     ;;
   exports-pe)
