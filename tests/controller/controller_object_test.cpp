@@ -85,6 +85,31 @@ TEST_F(ControllerObject, SetParamNormalizedClampsButConversionsDoNot) {
     EXPECT_EQ(ctl->lpVtbl->plainParamToNormalized(ctl, idCutoffLow, -20.0), -0.2);
 }
 
+// Not a number, of either sign and payload, is refused and keeps the value;
+// the infinities are values and clamp.
+TEST_F(ControllerObject, SetParamNormalizedRefusesNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        tresult result;
+        double after;
+    };
+    for (Case c : {Case{nan, kResultFalse, 0.3}, Case{-nan, kResultFalse, 0.3},
+                   Case{std::numeric_limits<double>::signaling_NaN(), kResultFalse, 0.3}, Case{inf, kResultOk, 1.0},
+                   Case{-inf, kResultOk, 0.0}}) {
+        SCOPED_TRACE(c.value);
+        for (ParamID id : parameterIds) {
+            ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, 0.3), kResultOk);
+            EXPECT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, c.value), c.result);
+            EXPECT_EQ(normalized(ctl, id), c.after);
+            String128 text{};
+            ASSERT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, id, normalized(ctl, id), text), kResultOk);
+            EXPECT_NE(text[0], u'-') << "no \"--.--\"";
+        }
+    }
+}
+
 TEST_F(ControllerObject, UnknownIdentifierIsRefusedOrGivesZeroAndTouchesNoRow) {
     ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, idTone, 0.8), kResultOk);
     for (ParamID id : {idUnknown, ParamID{0}, ParamID{0xFFFFFFFF}, ParamID{2}}) {
@@ -215,18 +240,31 @@ TEST_F(ControllerObject, ComponentHandlerHoldsOneReferenceUntilReplaced) {
     }
 }
 
-// Neither terminate nor the last release gives the handler back: its
-// reference ends only when the host replaces it.
-TEST_F(ControllerObject, TerminateAndLastReleaseKeepTheHandlerReference) {
-    TestHandler handler;
+// terminate gives the handler back, whether or not the host set a null one
+// first; the last release then has nothing more to give back.
+TEST_F(ControllerObject, TerminateGivesTheHandlerBackAndTheLastReleaseNothingMore) {
+    TestHandler handler, replaced;
     ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
+    ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, replaced.get()), kResultOk);
     ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, handler.get()), kResultOk);
+    EXPECT_EQ(replaced.held(), 0) << "the replaced handler is given back at once";
     EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
+    EXPECT_EQ(handler.held(), 0);
+    EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
+    EXPECT_EQ(handler.releases, 1) << "a second terminate has nothing to give back";
+
+    // A handler set after terminate is held again until the next terminate.
+    ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, handler.get()), kResultOk);
     EXPECT_EQ(handler.held(), 1);
+    ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
+    EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
     EXPECT_EQ(ctl->lpVtbl->release(ctl), 0u);
     ctl = nullptr;
-    EXPECT_EQ(handler.addRefs, 1);
-    EXPECT_EQ(handler.releases, 0);
+    EXPECT_EQ(handler.addRefs, 2);
+    EXPECT_EQ(handler.releases, 2);
+    EXPECT_EQ(replaced.addRefs, 1);
+    EXPECT_EQ(replaced.releases, 1);
+    EXPECT_EQ(handler.edits + handler.restarts + handler.queries, 0);
 }
 
 TEST_F(ControllerObject, HasNoViewAndNoMidiMapping) {
