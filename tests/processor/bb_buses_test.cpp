@@ -144,6 +144,20 @@ TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLa
         }
 }
 
+// Only 32-bit samples are processed: a set-up for any other size is refused
+// and the set-up before it (its rate) stays.
+TEST_F(BlackBoxProcessor, SetupProcessingRefusesOtherSampleSizesAndKeepsTheLastSetUp) {
+    start(44100.0);
+    for (int32 size : {int32{kSample64}, int32{2}, int32{-1}}) {
+        SCOPED_TRACE(size);
+        ProcessSetup setup{kRealtime, size, 4096, 96000.0};
+        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultFalse);
+    }
+    ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+    std::vector<float> signal = testSignal(256);
+    EXPECT_EQ(render(signal), ReferenceDsp(44100.0f).process(signal));
+}
+
 TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithDefaults) {
     ASSERT_EQ(initialize(), kResultOk);
     EXPECT_EQ(initialize(), kResultFalse);
