@@ -53,7 +53,7 @@ tresult controllerTerminate(IEditController* e) {
 }
 
 // Takes over the processor's saved values.  A longer state is accepted and
-// only its first 12 bytes are read.
+// only its first 12 bytes count; nothing beyond the 13th is read.
 tresult controllerSetComponentState(IEditController* e, IBStream* stream) {
     if (!stream) return kResultFalse;
     uint8* data = nullptr;

@@ -10,6 +10,7 @@
 #include "controller/bundle_fixture.h"
 #include "host/handler.h"
 #include "host/stream.h"
+#include "params/scripted_stream.h"
 
 namespace {
 
@@ -203,11 +204,31 @@ TEST_F(ControllerObject, SetComponentStateRefusesStreamFailures) {
     MemoryStream tell(stateBytes(1, 2, 3));
     tell.failTell = true;
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, tell.get()), kResultFalse);
-    MemoryStream shortRead(stateBytes(1, 2, 3));
-    shortRead.readLimit = 5;
-    EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, shortRead.get()), kResultFalse);
+    ScriptedStream ends(stateBytes(1, 2, 3));
+    ends.caps = {5, 0};
+    EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, ends.get()), kResultFalse);
+    EXPECT_EQ(ends.reads, 2);
     EXPECT_EQ(normalized(ctl, idTone), 0.7);
     EXPECT_EQ(normalized(ctl, idCutoffLow), 0.5);
+}
+
+// Short reads are followed to the twelfth byte; a stream that says it is
+// 4 GiB long is taken from its first 12 bytes without reading beyond the 13th.
+TEST_F(ControllerObject, SetComponentStateFollowsShortReadsAndReadsNoMoreThanThirteenBytes) {
+    MemoryStream shortReads(stateBytes(10, 20, 30));
+    shortReads.readLimit = 5;
+    ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, shortReads.get()), kResultOk);
+    EXPECT_EQ(shortReads.reads, 3);
+    EXPECT_EQ(normalized(ctl, idTone), 0.3);
+
+    std::vector<uint8_t> sixteen = withTail(stateBytes(40, 60, 80), 4);
+    for (int64 told : {int64{16}, int64{1} << 30, int64{1} << 32}) {
+        ScriptedStream stream(sixteen, told);
+        ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), kResultOk) << told;
+        EXPECT_LE(stream.reach, 13) << told;
+        const double expected[3] = {0.4, 0.6, 0.8};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(normalized(ctl, parameterIds[i]), expected[i]) << told;
+    }
 }
 
 TEST_F(ControllerObject, OwnStateIsNotImplementedAndLeavesTheStreamAlone) {

@@ -2,6 +2,7 @@
 // are answered.
 #include <limits>
 
+#include "params/scripted_stream.h"
 #include "processor/bb_fixture.h"
 #include "processor/reference_dsp.h"
 
@@ -77,7 +78,7 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
     };
     for (Case c :
          {Case{"seek to end fails", true, false, false, -1, 0}, Case{"seek to start fails", false, true, false, -1, 0},
-          Case{"tell fails", false, false, true, -1, 0}, Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
+          Case{"tell fails", false, false, true, -1, 0}}) {
         MemoryStream stream(stateBytes(1.0f, 2.0f, 3.0f));
         stream.failSeekEnd = c.seekEnd;
         stream.failSeekSet = c.seekSet;
@@ -95,6 +96,35 @@ TEST_F(ProcessorState, TwelveBytesInOneReadAreAccepted) {
     ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk);
     EXPECT_EQ(stream.reads, 1);
     EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 3.0f));
+}
+
+// A stream that delivers the 12 bytes in short reads is read on to the
+// twelfth; one that ends before it is refused.
+TEST_F(ProcessorState, ShortReadsAreFollowedToTheTwelfthByte) {
+    for (int32 limit : {5, 1, 11}) {
+        MemoryStream stream(stateBytes(1.0f, 2.0f, float(limit)));
+        stream.readLimit = limit;
+        ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk) << limit;
+        EXPECT_EQ(stream.reads, (12 + limit - 1) / limit) << limit;
+        EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, float(limit))) << limit;
+    }
+    ScriptedStream ends(stateBytes(7.0f, 8.0f, 9.0f));
+    ends.caps = {5, 0};
+    EXPECT_EQ(component->lpVtbl->setState(component, ends.get()), kResultFalse);
+    EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 11.0f));
+}
+
+// However long the stream says it is, nothing beyond the 13th byte is asked
+// for: a stream that says 1 GiB, or holds 16 bytes, is refused at once.
+TEST_F(ProcessorState, ALongStreamIsRefusedWithoutReadingBeyondThirteenBytes) {
+    Bytes sixteen = stateBytes(1.0f, 2.0f, 3.0f);
+    sixteen.resize(16, 0);
+    for (int64 told : {int64{16}, int64{1} << 30, int64{1} << 32}) {
+        ScriptedStream stream(sixteen, told);
+        EXPECT_EQ(component->lpVtbl->setState(component, stream.get()), kResultFalse) << told;
+        EXPECT_LE(stream.reach, 13) << told;
+        EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << told;
+    }
 }
 
 // A loaded state reaches the sound at the start of the next block.
