@@ -7,6 +7,14 @@ tresult pluginSetActive(IComponent* self, TBool state) {
     plugin* p = pluginFromComponent(self);
     if (!state) return kResultOk;
     p->processingEnabled = p->inputActive && p->outputActive ? 1 : 0;
+    // Values waiting for the audio thread (a state loaded while inactive,
+    // changes recorded while a state call held the lock) reach the DSP
+    // before its reset, so that the first block starts settled on them.
+    // Changes while active keep their glide.
+    if (syncLockWait(p)) {
+        syncAdopt(p);
+        syncLockRelease(p);
+    }
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
     return kResultOk;

@@ -1,5 +1,6 @@
 // The 12-byte state: its bytes, what is refused, and how stream failures
 // are answered.
+#include <bit>
 #include <limits>
 
 #include "params/scripted_stream.h"
@@ -139,6 +140,49 @@ TEST_F(ProcessorState, LoadedValuesDriveTheNextBlock) {
     reference.set(2, 30.0f);
     EXPECT_EQ(render(signal), reference.process(signal));
     EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+}
+
+// A saved project starts where it was saved: a state loaded before the
+// activation, the first or a later one, is where the first block starts,
+// bit for bit the render of a processor settled on those values; one loaded
+// while active glides in from the values before it.
+TEST_F(BlackBoxProcessor, AStateLoadedBeforeActivationIsWhereTheFirstBlockStarts) {
+    const std::vector<float> signal = testSignal(4096, 9);
+    struct Case {
+        const char* what;
+        bool activeBefore;
+    };
+    for (Case c : {Case{"before the first activation", false}, Case{"between two activations", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+        ASSERT_EQ(initialize(), kResultOk);
+        ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
+        ASSERT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultOk);
+        ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
+        ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
+        if (c.activeBefore) {
+            ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+            render(testSignal(512, 4));
+            ASSERT_EQ(component->lpVtbl->setActive(component, 0), kResultOk);
+        }
+        ASSERT_EQ(loadState(stateBytes(20.0f, 80.0f, 70.0f)), kResultOk);
+        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+        std::vector<float> out = render(signal);
+        std::vector<float> settled = ReferenceDsp(48000.0f, 20.0f, 80.0f, 70.0f).process(signal);
+        ASSERT_EQ(out.size(), settled.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32>(out[i]), std::bit_cast<uint32>(settled[i])) << i;
+        EXPECT_EQ(saveState(), stateBytes(20.0f, 80.0f, 70.0f));
+    }
+
+    // Loaded while active: the glide from the values before it, as ever.
+    ASSERT_EQ(loadState(stateBytes(60.0f, 10.0f, 30.0f)), kResultOk);
+    ReferenceDsp reference(48000.0f, 20.0f, 80.0f, 70.0f);
+    reference.process(signal);
+    reference.set(0, 60.0f);
+    reference.set(1, 10.0f);
+    reference.set(2, 30.0f);
+    EXPECT_EQ(render(signal), reference.process(signal));
 }
 
 // Before initialize the record already holds the defaults and a free lock.
