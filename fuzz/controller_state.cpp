@@ -1,7 +1,8 @@
 // The controller's setComponentState on streams that fail, lie about their
 // length, read short or claim more than they were asked for.  It must accept
-// exactly the loads whose stream delivered at least 12 bytes, the whole
-// stream, with three numbers first, and keep its values on every other.
+// exactly the loads whose stream told at least 12 bytes and delivered them
+// (the first 13 of a longer one), with three numbers first, and keep its
+// values on every other.
 #include <bit>
 
 #include "controller/controller.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tresult r = c->lpVtbl->setComponentState(c, s.get());
         FUZZ_CHECK(r == kResultOk || r == kResultFalse);
 
-        bool loadable = s.toldLength >= 12 && s.delivered(s.toldLength);
+        bool loadable = s.toldLength >= 12 && s.deliveredUpTo(13);
         float v[3] = {};
         for (int i = 0; i < 3 && loadable; ++i) {
             v[i] = fuzzLoadFloat(s.image + 4 * i);

@@ -22,19 +22,23 @@ struct FuzzStream {
     bool tellOk = false;
     bool seekSetOk = false;
     int64 toldLength = 0;
-    bool readsFull = true;   // every read reported exactly the count asked for
-    int64 reported = 0;      // sum of the counts reported
+    bool countsValid = true;  // every read reported a count from 1 to the count asked for
+    int64 reported = 0;       // sum of the counts reported
     int reads = 0;
-    uint8 image[16] = {};    // the first bytes the reads delivered
+    uint8 image[16] = {};     // the first bytes the counts cover: what was written, else 0
     int64 imageSize = 0;
 
     // Written by the module (getState).
     uint8 written[64] = {};
     int64 writtenSize = 0;
 
-    // True when the module had everything to load a state of `length` bytes.
-    bool delivered(int64 length) const {
-        return seekEndOk && tellOk && seekSetOk && toldLength == length && readsFull && reported == length;
+    // True when the module, reading at most `limit` bytes, had everything
+    // to load all the stream told it held, or its first `limit` bytes:
+    // each read counted between 1 and what it asked for, the counts adding
+    // up to that.
+    bool deliveredUpTo(int64 limit) const {
+        int64 wanted = toldLength < limit ? toldLength : limit;
+        return seekEndOk && tellOk && seekSetOk && countsValid && reported == wanted;
     }
     IBStream* get() { return &iface; }
 };
@@ -116,9 +120,11 @@ inline tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRe
         int64 at = t->pos + i;
         out[i] = at >= 0 && at < t->contentSize ? t->content[at] : 0xA5;
     }
-    for (int64 i = 0; i < wrote && t->imageSize < 16; ++i) t->image[t->imageSize++] = out[i];
+    // The module's buffer over the count: the bytes written, and zeros where
+    // the count claims bytes that were never written.
+    for (int64 i = 0; i < count && t->imageSize < 16; ++i) t->image[t->imageSize++] = i < wrote ? out[i] : 0;
     t->pos += wrote;
-    t->readsFull = t->readsFull && count == numBytes;
+    t->countsValid = t->countsValid && count >= 1 && count <= numBytes;
     t->reported += count;
     if (numBytesRead) *numBytesRead = static_cast<int32>(count);
     return t->script.flag() ? kResultOk : kResultFalse;

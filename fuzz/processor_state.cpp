@@ -1,7 +1,8 @@
 // The processor's setState on streams that fail, lie about their length,
 // read short or claim more than they were asked for.  It must accept exactly
-// the loads whose stream delivered 12 bytes holding three numbers, keep its
-// values on every other, and getState must then write the adjusted values.
+// the loads whose stream told 12 bytes and delivered them, in as many reads
+// as it took, holding three numbers, keep its values on every other, and
+// getState must then write the adjusted values.
 #include "fuzz_stream.h"
 #include "processor/processor_ops.h"
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tresult r = c->lpVtbl->setState(c, s.get());
         FUZZ_CHECK(r == kResultOk || r == kResultFalse);
 
-        bool loadable = s.delivered(12);
+        bool loadable = s.toldLength == 12 && s.deliveredUpTo(13);
         float v[3] = {};
         for (int i = 0; i < 3 && loadable; ++i) {
             v[i] = fuzzLoadFloat(s.image + 4 * i);

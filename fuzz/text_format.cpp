@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The value operations with the same identifier read nothing outside the
     // table's rows (a global overflow is caught) and refuse to store for an
-    // identifier that is not in it.
+    // identifier that is not in it, or a value that is not a number.
     c->lpVtbl->normalizedParamToPlain(c, id, normalized);
     c->lpVtbl->plainParamToNormalized(c, id, normalized);
     c->lpVtbl->getParamNormalized(c, id);
     tresult stored = c->lpVtbl->setParamNormalized(c, id, normalized);
-    FUZZ_CHECK(stored == (row ? kResultOk : kResultFalse));
+    FUZZ_CHECK(stored == (row && !std::isnan(normalized) ? kResultOk : kResultFalse));
     std::free(text);
     c->lpVtbl->release(c);
     return 0;

@@ -33,9 +33,11 @@ void** interfacePointer(Record* record, int position) {
 }
 
 // The object-level query: on a match the interface pointer goes to `obj` and
-// the count rises directly, without going through addRef.
+// the count rises directly, without going through addRef.  Without a place
+// for the answer nothing is looked up or counted.
 template <class Record, std::size_t N>
 tresult queryRecord(Record* record, const InterfaceEntry (&table)[N], const char8* iid, void** obj) {
+    if (!obj) return kInvalidArgument;
     int position = interfacePosition(table, iid);
     if (position < 0) {
         *obj = nullptr;

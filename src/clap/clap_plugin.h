@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "abi/byte_lock.h"
 #include "abi/clap_abi.h"
 #include "dsp/plugin_dsp.h"
 #include "params/params.h"
@@ -26,7 +27,7 @@ struct clapPlugin {
     // and the flags that say what the audio thread must reconcile.
     float paramValues[parameterCount];
     float paramValuesSync[parameterCount];
-    uint8 syncLock;  // abi/byte_lock.h
+    byteLock syncLock;
     uint8 synced;
     uint8 stateChanged;
 
@@ -54,9 +55,10 @@ inline clapPlugin* clapPluginFrom(const clap_plugin_t* plugin) { return static_c
 void clapTellHostValuesChanged(clapPlugin* p);
 
 // The byte lock between the audio thread and the state calls: one attempt
-// for the audio thread, a yielding wait for the state calls.
+// for the audio thread, a yielding wait for the state calls that gives up
+// (false) at once on the thread that holds the lock, or after a second.
 bool clapSyncLockTry(clapPlugin* p);
-void clapSyncLockWait(clapPlugin* p);
+bool clapSyncLockWait(clapPlugin* p);
 void clapSyncLockRelease(clapPlugin* p);
 
 // The parameter intake for one side of a block, with the events the host

@@ -7,7 +7,7 @@
 #include "clap/clap_plugin.h"
 
 bool clapSyncLockTry(clapPlugin* p) { return byteLockTry(&p->syncLock); }
-void clapSyncLockWait(clapPlugin* p) { byteLockWait(&p->syncLock); }
+bool clapSyncLockWait(clapPlugin* p) { return byteLockWait(&p->syncLock); }
 void clapSyncLockRelease(clapPlugin* p) { byteLockRelease(&p->syncLock); }
 
 namespace {

@@ -38,7 +38,7 @@ bool clapStateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (!stream) return false;
     uint8 bytes[stateSize];
-    clapSyncLockWait(p);
+    if (!clapSyncLockWait(p)) return false;
     for (std::size_t i = 0; i < parameterCount; ++i) stateStoreFloat(bytes + 4 * i, p->paramValuesSync[i]);
     p->synced = 0;
     clapSyncLockRelease(p);
@@ -56,7 +56,7 @@ bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
         if (std::isnan(values[i])) return false;
     }
 
-    clapSyncLockWait(p);
+    if (!clapSyncLockWait(p)) return false;
     p->synced = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         auto row = static_cast<std::size_t>(parameterInfoToDataIndex[parameterInData[i].index]);

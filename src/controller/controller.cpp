@@ -39,13 +39,21 @@ tresult controllerInitialize(IEditController* e, FUnknown* context) {
     return kResultOk;
 }
 
+// The host's handler is given back here too: a host that terminates and
+// releases the controller without first setting a null handler must get
+// its reference back.
 tresult controllerTerminate(IEditController* e) {
-    self(e)->hostContext = nullptr;
+    controller* c = self(e);
+    c->hostContext = nullptr;
+    if (IComponentHandler* handler = c->componentHandler) {
+        c->componentHandler = nullptr;
+        handler->lpVtbl->release(handler);
+    }
     return kResultOk;
 }
 
 // Takes over the processor's saved values.  A longer state is accepted and
-// only its first 12 bytes are read.
+// only its first 12 bytes count; nothing beyond the 13th is read.
 tresult controllerSetComponentState(IEditController* e, IBStream* stream) {
     if (!stream) return kResultFalse;
     uint8* data = nullptr;
@@ -96,15 +104,17 @@ ParamValue controllerGetParamNormalized(IEditController* e, ParamID id) {
     return row ? parameterUnmap(*row, self(e)->plainValues[*row]) : 0.0;
 }
 
+// Not a number is no value: it is refused as the processor's intake and
+// both state readers refuse it, and the held value stays.
 tresult controllerSetParamNormalized(IEditController* e, ParamID id, ParamValue value) {
     std::optional<std::size_t> row = parameterDataRowById(id);
-    if (!row) return kResultFalse;
+    if (!row || std::isnan(value)) return kResultFalse;
     self(e)->plainValues[*row] = parameterAdjust(*row, parameterMap(*row, value));
     return kResultOk;
 }
 
 // Holds one counted reference to the host's handler until the host replaces
-// it; the handler is never called otherwise.
+// it or terminates the controller; the handler is never called otherwise.
 tresult controllerSetComponentHandler(IEditController* e, IComponentHandler* handler) {
     controller* c = self(e);
     if (handler == c->componentHandler) return kResultOk;

@@ -18,12 +18,10 @@ struct pluginDsp {
 
 inline void pluginDspInit(pluginDsp* dsp) { gs_cab_init(&dsp->cabCoeffs); }
 
-// Whether the filters can work at `rate`: a positive number that single
-// precision holds above zero.  Any other (0, negative, NaN, infinite, beyond
-// the largest float, or so small that it rounds to 0) makes every sample NaN.
-inline bool pluginDspRateWorks(double rate) {
-    return rate > 0.0 && rate <= FLT_MAX && static_cast<float>(rate) > 0.0f;
-}
+// Whether the filters can work at `rate`: from 1 Hz to the largest float.
+// Any other (below 1 Hz, where the tiniest rates make every sample NaN, 0,
+// negative, NaN, infinite, or beyond the largest float) is refused.
+inline bool pluginDspRateWorks(double rate) { return rate >= 1.0 && rate <= FLT_MAX; }
 
 inline void pluginDspSetSampleRate(pluginDsp* dsp, float sampleRate) {
     gs_cab_set_sample_rate(&dsp->cabCoeffs, sampleRate);

@@ -124,7 +124,10 @@ tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassInfoW* i
     return kResultOk;
 }
 
+// Without a class identifier or a place for the answer there is nothing to
+// create.
 tresult factoryCreateInstance(IPluginFactory3*, FIDString cid, FIDString iid, void** obj) {
+    if (!cid || !obj) return kInvalidArgument;
     if (uidEquals(cid, dataPluginCID)) {
         int position = interfacePosition(pluginInterfaces, iid);
         if (position < 0) return kNoInterface;
@@ -173,6 +176,7 @@ constexpr InterfaceEntry factoryInterfaces[4] = {
 };
 
 tresult factoryQueryInterface(IPluginFactory3* self, const char8* iid, void** obj) {
+    if (!obj) return kInvalidArgument;
     if (interfacePosition(factoryInterfaces, iid) < 0) {
         *obj = nullptr;
         return kNoInterface;

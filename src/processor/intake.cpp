@@ -3,12 +3,11 @@
 // it cannot hand on now, it hands on at its next call that gets the lock.
 #include <cmath>
 
-#include "abi/byte_lock.h"
 #include "processor_ops.h"
 
 bool syncLockTry(plugin* p) { return byteLockTry(&p->syncLock); }
 
-void syncLockWait(plugin* p) { byteLockWait(&p->syncLock); }
+bool syncLockWait(plugin* p) { return byteLockWait(&p->syncLock); }
 
 void syncLockRelease(plugin* p) { byteLockRelease(&p->syncLock); }
 
@@ -49,13 +48,15 @@ bool pointForThisSide(IParamValueQueue* queue, uint8 atBlockStart, ParamValue* v
 
 } // namespace
 
+void syncAdopt(plugin* p) {
+    if (!p->synced) reconcile(p);
+    p->synced = 1;
+    p->stateChanged = 0;
+}
+
 void processParams(plugin* p, ProcessData* data, uint8 atBlockStart) {
     bool locked = syncLockTry(p);
-    if (locked) {
-        if (!p->synced) reconcile(p);
-        p->synced = 1;
-        p->stateChanged = 0;
-    }
+    if (locked) syncAdopt(p);
 
     IParameterChanges* changes = data->inputParameterChanges;
     int32 n = changes ? changes->lpVtbl->getParameterCount(changes) : 0;

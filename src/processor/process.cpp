@@ -7,6 +7,14 @@ tresult pluginSetActive(IComponent* self, TBool state) {
     plugin* p = pluginFromComponent(self);
     if (!state) return kResultOk;
     p->processingEnabled = p->inputActive && p->outputActive ? 1 : 0;
+    // Values waiting for the audio thread (a state loaded while inactive,
+    // changes recorded while a state call held the lock) reach the DSP
+    // before its reset, so that the first block starts settled on them.
+    // Changes while active keep their glide.
+    if (syncLockWait(p)) {
+        syncAdopt(p);
+        syncLockRelease(p);
+    }
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
     return kResultOk;
@@ -18,9 +26,13 @@ namespace {
 // channel array or with null entries in it; a null pointer is no channel.
 float* channel(const AudioBusBuffers& bus, int32 c) { return bus.channelBuffers32 ? bus.channelBuffers32[c] : nullptr; }
 
+// The buses a call really hands over: a count without an array is no bus,
+// as a null channel pointer is no channel.
+int32 busCount(const AudioBusBuffers* buses, int32 numBuses) { return buses ? numBuses : 0; }
+
 void silenceOutputs(const ProcessData* data, int32 numSamples) {
     if (numSamples <= 0) return;
-    for (int32 b = 0; b < data->numOutputs; ++b) {
+    for (int32 b = 0; b < busCount(data->outputs, data->numOutputs); ++b) {
         const AudioBusBuffers& bus = data->outputs[b];
         for (int32 c = 0; c < bus.numChannels; ++c) {
             float* out = channel(bus, c);
@@ -31,10 +43,25 @@ void silenceOutputs(const ProcessData* data, int32 numSamples) {
     }
 }
 
+// The same for a host that asks for 64-bit samples, which this processor
+// does not render: the outputs hold 64-bit zeros, not floats in doubles.
+void silenceOutputs64(const ProcessData* data, int32 numSamples) {
+    if (numSamples <= 0) return;
+    for (int32 b = 0; b < busCount(data->outputs, data->numOutputs); ++b) {
+        const AudioBusBuffers& bus = data->outputs[b];
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+            double* out = bus.channelBuffers64 ? bus.channelBuffers64[c] : nullptr;
+            if (!out) continue;
+            for (int32 i = 0; i < numSamples; ++i)
+                out[i] = 0.0;
+        }
+    }
+}
+
 // The first channel of all the buses, or null when there is none: the
 // one-entry arrays of the record take nothing beyond it.
 float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
-    for (int32 b = 0; b < numBuses; ++b)
+    for (int32 b = 0; b < busCount(buses, numBuses); ++b)
         for (int32 c = 0; c < buses[b].numChannels; ++c)
             if (float* samples = channel(buses[b], c)) return samples;
     return nullptr;
@@ -44,6 +71,13 @@ float* firstChannel(const AudioBusBuffers* buses, int32 numBuses) {
 
 tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     plugin* p = pluginFromAudioProcessor(self);
+    // Only 32-bit samples are processed (setupProcessing refuses any other
+    // size).  A 64-bit block gets silence in its own type and a refusal;
+    // the parameters and the DSP stay as they were.
+    if (data->symbolicSampleSize != kSample32) {
+        if (data->symbolicSampleSize == kSample64) silenceOutputs64(data, data->numSamples);
+        return kResultFalse;
+    }
     fpModeSaved entry = fpModeEnterFlushToZero();
 
     processParams(p, data, 1);

@@ -126,8 +126,10 @@ tresult pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSampleSize) {
 
 uint32 pluginGetLatencySamples(IAudioProcessor*) { return 0; }
 
-// A rate the filters cannot work at is refused, and the set-up stays.
+// A sample size other than 32-bit or a rate the filters cannot work at is
+// refused, and the set-up stays.
 tresult pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup) {
+    if (setup->symbolicSampleSize != kSample32) return kResultFalse;
     double rate = setup->sampleRate;
     if (!pluginDspRateWorks(rate)) return kInvalidArgument;
     pluginFromAudioProcessor(self)->sampleRate = static_cast<float>(rate);

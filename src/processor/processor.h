@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/plugin_dsp.h"
+#include "abi/byte_lock.h"
 #include "abi/funknown.h"
 #include "params/params.h"
 
@@ -16,7 +17,7 @@ struct plugin {
     float sampleRate;
     float paramValues[parameterCount];      // as the audio thread last received them
     float paramValuesSync[parameterCount];  // shared with the state calls, under syncLock
-    uint8 syncLock;
+    byteLock syncLock;
     uint8 synced;
     uint8 stateChanged;
     float* inputBuffers[1];

@@ -13,7 +13,12 @@ tresult pluginGetState(IComponent* self, IBStream* stream) {
     auto* buffer = static_cast<uint8*>(std::malloc(stateSize));
     if (!buffer) return kResultFalse;
 
-    syncLockWait(p);
+    // Called from inside process (the audio thread holds the lock), or kept
+    // waiting for a second: a refusal, and the stream is not touched.
+    if (!syncLockWait(p)) {
+        std::free(buffer);
+        return kResultFalse;
+    }
     for (std::size_t i = 0; i < parameterCount; ++i)
         stateStoreFloat(buffer + 4 * i, p->paramValuesSync[i]);
     p->synced = 0;
@@ -44,7 +49,10 @@ tresult pluginSetState(IComponent* self, IBStream* stream) {
         }
     }
 
-    syncLockWait(p);
+    if (!syncLockWait(p)) {
+        std::free(data);
+        return kResultFalse;
+    }
     p->synced = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
         auto row = static_cast<std::size_t>(parameterInfoToDataIndex[parameterInData[i].index]);

@@ -49,7 +49,7 @@ TEST_F(ClapLifecycle, RatesTheFiltersCannotWorkAtAreRefused) {
     const double bad[] = {0.0, -0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                           static_cast<double>(FLT_MAX) * 2.0, 1e300, 1e-50,
-                          std::numeric_limits<double>::denorm_min()};
+                          std::numeric_limits<double>::denorm_min(), 1e-45, 1e-40, 4e-13, 0.5, 0.9999999};
     for (double rate : bad) EXPECT_FALSE(plugin->activate(plugin, rate, 1, 512)) << rate;
     // Nothing of a refused rate stays: the render is a fresh plug-in's.
     ASSERT_TRUE(plugin->activate(plugin, 44100.0, 1, 512));

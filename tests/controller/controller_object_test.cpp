@@ -10,6 +10,7 @@
 #include "controller/bundle_fixture.h"
 #include "host/handler.h"
 #include "host/stream.h"
+#include "params/scripted_stream.h"
 
 namespace {
 
@@ -83,6 +84,31 @@ TEST_F(ControllerObject, SetParamNormalizedClampsButConversionsDoNot) {
     EXPECT_EQ(ctl->lpVtbl->plainParamToNormalized(ctl, idCutoffHigh, 250.0), 2.5);
     EXPECT_EQ(ctl->lpVtbl->normalizedParamToPlain(ctl, idTone, 0.5), 50.0);
     EXPECT_EQ(ctl->lpVtbl->plainParamToNormalized(ctl, idCutoffLow, -20.0), -0.2);
+}
+
+// Not a number, of either sign and payload, is refused and keeps the value;
+// the infinities are values and clamp.
+TEST_F(ControllerObject, SetParamNormalizedRefusesNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        tresult result;
+        double after;
+    };
+    for (Case c : {Case{nan, kResultFalse, 0.3}, Case{-nan, kResultFalse, 0.3},
+                   Case{std::numeric_limits<double>::signaling_NaN(), kResultFalse, 0.3}, Case{inf, kResultOk, 1.0},
+                   Case{-inf, kResultOk, 0.0}}) {
+        SCOPED_TRACE(c.value);
+        for (ParamID id : parameterIds) {
+            ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, 0.3), kResultOk);
+            EXPECT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, c.value), c.result);
+            EXPECT_EQ(normalized(ctl, id), c.after);
+            String128 text{};
+            ASSERT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, id, normalized(ctl, id), text), kResultOk);
+            EXPECT_NE(text[0], u'-') << "no \"--.--\"";
+        }
+    }
 }
 
 TEST_F(ControllerObject, UnknownIdentifierIsRefusedOrGivesZeroAndTouchesNoRow) {
@@ -178,11 +204,31 @@ TEST_F(ControllerObject, SetComponentStateRefusesStreamFailures) {
     MemoryStream tell(stateBytes(1, 2, 3));
     tell.failTell = true;
     EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, tell.get()), kResultFalse);
-    MemoryStream shortRead(stateBytes(1, 2, 3));
-    shortRead.readLimit = 5;
-    EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, shortRead.get()), kResultFalse);
+    ScriptedStream ends(stateBytes(1, 2, 3));
+    ends.caps = {5, 0};
+    EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, ends.get()), kResultFalse);
+    EXPECT_EQ(ends.reads, 2);
     EXPECT_EQ(normalized(ctl, idTone), 0.7);
     EXPECT_EQ(normalized(ctl, idCutoffLow), 0.5);
+}
+
+// Short reads are followed to the twelfth byte; a stream that says it is
+// 4 GiB long is taken from its first 12 bytes without reading beyond the 13th.
+TEST_F(ControllerObject, SetComponentStateFollowsShortReadsAndReadsNoMoreThanThirteenBytes) {
+    MemoryStream shortReads(stateBytes(10, 20, 30));
+    shortReads.readLimit = 5;
+    ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, shortReads.get()), kResultOk);
+    EXPECT_EQ(shortReads.reads, 3);
+    EXPECT_EQ(normalized(ctl, idTone), 0.3);
+
+    std::vector<uint8_t> sixteen = withTail(stateBytes(40, 60, 80), 4);
+    for (int64 told : {int64{16}, int64{1} << 30, int64{1} << 32}) {
+        ScriptedStream stream(sixteen, told);
+        ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), kResultOk) << told;
+        EXPECT_LE(stream.reach, 13) << told;
+        const double expected[3] = {0.4, 0.6, 0.8};
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(normalized(ctl, parameterIds[i]), expected[i]) << told;
+    }
 }
 
 TEST_F(ControllerObject, OwnStateIsNotImplementedAndLeavesTheStreamAlone) {
@@ -215,18 +261,31 @@ TEST_F(ControllerObject, ComponentHandlerHoldsOneReferenceUntilReplaced) {
     }
 }
 
-// Neither terminate nor the last release gives the handler back: its
-// reference ends only when the host replaces it.
-TEST_F(ControllerObject, TerminateAndLastReleaseKeepTheHandlerReference) {
-    TestHandler handler;
+// terminate gives the handler back, whether or not the host set a null one
+// first; the last release then has nothing more to give back.
+TEST_F(ControllerObject, TerminateGivesTheHandlerBackAndTheLastReleaseNothingMore) {
+    TestHandler handler, replaced;
     ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
+    ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, replaced.get()), kResultOk);
     ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, handler.get()), kResultOk);
+    EXPECT_EQ(replaced.held(), 0) << "the replaced handler is given back at once";
     EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
+    EXPECT_EQ(handler.held(), 0);
+    EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
+    EXPECT_EQ(handler.releases, 1) << "a second terminate has nothing to give back";
+
+    // A handler set after terminate is held again until the next terminate.
+    ASSERT_EQ(ctl->lpVtbl->setComponentHandler(ctl, handler.get()), kResultOk);
     EXPECT_EQ(handler.held(), 1);
+    ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
+    EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
     EXPECT_EQ(ctl->lpVtbl->release(ctl), 0u);
     ctl = nullptr;
-    EXPECT_EQ(handler.addRefs, 1);
-    EXPECT_EQ(handler.releases, 0);
+    EXPECT_EQ(handler.addRefs, 2);
+    EXPECT_EQ(handler.releases, 2);
+    EXPECT_EQ(replaced.addRefs, 1);
+    EXPECT_EQ(replaced.releases, 1);
+    EXPECT_EQ(handler.edits + handler.restarts + handler.queries, 0);
 }
 
 TEST_F(ControllerObject, HasNoViewAndNoMidiMapping) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "dsp/bits.h"
@@ -195,6 +196,76 @@ TEST(PluginDsp, EmptyBlockWritesNoSample) {
     float* outputs[1] = {out};
     pluginDspProcess(&dsp, inputs, outputs, 0);
     EXPECT_EQ(out[0], -3.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The one rule of a workable rate, for the three formats: from 1 Hz up to
+// the largest float.  Below 1 Hz down to the rates that round to a float
+// above zero every sample came out NaN.
+TEST(PluginDspRate, WorksFromOneHertzToTheLargestFloat) {
+    using limits = std::numeric_limits<double>;
+    const double refused[] = {0.0,
+                              -0.0,
+                              -48000.0,
+                              -1.0,
+                              limits::quiet_NaN(),
+                              -limits::quiet_NaN(),
+                              limits::infinity(),
+                              -limits::infinity(),
+                              static_cast<double>(FLT_MAX) * 2.0,
+                              limits::max(),
+                              1e39,
+                              limits::denorm_min(),
+                              1e-50,
+                              1e-45,
+                              static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                              1e-40,
+                              static_cast<double>(FLT_MIN),
+                              1e-20,
+                              4e-13,
+                              1e-3,
+                              0.5,
+                              std::nextafter(1.0, 0.0),
+                              static_cast<double>(std::nextafter(1.0f, 0.0f))};
+    const double taken[] = {1.0, std::nextafter(1.0, 2.0), 2.0, 8000.0, 44100.0, 48000.0000001, 384000.0, 1e7,
+                            static_cast<double>(FLT_MAX)};
+    for (double rate : refused)
+        EXPECT_FALSE(pluginDspRateWorks(rate)) << rate;
+    for (double rate : taken)
+        EXPECT_TRUE(pluginDspRateWorks(rate)) << rate;
+}
+
+// Every accepted rate from 1 Hz to 10 MHz, eight to a decade, at the
+// extremes of every control and gliding between them: finite input gives
+// finite output on both paths.
+TEST(PluginDspRate, AcceptedRatesGiveFiniteOutputForFiniteInput) {
+    std::vector<float> x = noise(2048, 11);
+    x[0] = 1.0f;
+    for (int step = 0; step <= 56; step++) {
+        double rate = std::pow(10.0, step / 8.0);
+        ASSERT_TRUE(pluginDspRateWorks(rate)) << rate;
+        for (const auto& path : processPaths) {
+            for (float from : {0.0f, 50.0f, 100.0f}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << path.name << ", from " << from << " %");
+                pluginDsp dsp;
+                pluginDspInit(&dsp);
+                for (std::size_t index = 0; index < 3; index++)
+                    pluginDspSetParameter(&dsp, index, from);
+                pluginDspSetSampleRate(&dsp, static_cast<float>(rate));
+                pluginDspReset(&dsp);
+                for (float to : {100.0f - from, from, 100.0f - from}) {
+                    std::vector<float> y = run(path.process, &dsp, x);
+                    for (std::size_t i = 0; i < y.size(); i++)
+                        ASSERT_TRUE(std::isfinite(y[i])) << i << ": " << y[i];
+                    for (std::size_t index = 0; index < 3; index++)
+                        pluginDspSetParameter(&dsp, index, to);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

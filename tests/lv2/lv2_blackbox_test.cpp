@@ -52,7 +52,7 @@ TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
 // As the VST 3 processor refuses them in its set-up.
 TEST_F(Lv2Plugin, InstantiateRefusesRatesThatCannotWork) {
     const LV2_Feature* noFeatures[] = {nullptr};
-    for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL, 1e300, 1e-50}) {
+    for (double rate : {0.0, -48000.0, std::nan(""), HUGE_VAL, 1e300, 1e-50, 1e-45, 1e-40, 4e-13, 0.5, 0.9999999}) {
         LV2_Handle h = module.descriptor->instantiate(module.descriptor, rate, "/nowhere/", noFeatures);
         EXPECT_EQ(h, nullptr) << rate;
         if (h) module.descriptor->cleanup(h);

@@ -104,3 +104,21 @@ TEST_F(LoadedBundle, EveryCreateInstanceMakesANewIndependentRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a class identifier or a place for the answer: refused before any
+// record is made, whatever the other two arguments name.
+TEST_F(LoadedBundle, CreateInstanceWithoutAClassIdOrAnOutPointerIsAnInvalidArgument) {
+    int sentinel = 0;
+    for (const Uid* iid : {&Steinberg_FUnknown_iid, &Steinberg_Vst_IComponent_iid, &Steinberg_Vst_IMidiMapping_iid}) {
+        void* obj = &sentinel;
+        EXPECT_EQ(factory->lpVtbl->createInstance(factory, nullptr, iid->bytes, &obj), kInvalidArgument);
+        EXPECT_EQ(obj, &sentinel) << "the out-pointer is left as it was";
+        for (const Uid* cid : {&dataPluginCID, &dataControllerCID, &unknownCid})
+            EXPECT_EQ(factory->lpVtbl->createInstance(factory, cid->bytes, iid->bytes, nullptr), kInvalidArgument);
+    }
+    EXPECT_EQ(factory->lpVtbl->createInstance(factory, nullptr, nullptr, nullptr), kInvalidArgument);
+}
+
+}  // namespace

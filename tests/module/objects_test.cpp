@@ -112,3 +112,30 @@ TEST_F(Objects, AnAddRefThroughOneInterfaceAndTwoReleasesThroughAnotherFreeOnThe
 }
 
 }  // namespace
+
+namespace {
+
+// A query without a place for the answer: refused through every interface
+// of every object, for accepted and refused identifiers alike, and nothing
+// is counted.
+TEST_F(Objects, AQueryWithoutAnOutPointerIsAnInvalidArgumentAndCountsNothing) {
+    IComponent* p = createProcessor(factory);
+    IEditController* c = createController(factory);
+    ASSERT_TRUE(p && c);
+    struct Object {
+        void* start;
+        int interfaces;
+    };
+    const Uid* const asked[] = {&Steinberg_FUnknown_iid, &Steinberg_Vst_IAudioProcessor_iid,
+                                &Steinberg_Vst_IMidiMapping_iid, &Steinberg_IPluginFactory3_iid, &componentOther};
+    for (Object o : {Object{p, 3}, Object{c, 2}, Object{factory, 1}}) {
+        for (int through = 0; through < o.interfaces; ++through) {
+            void* self = static_cast<void**>(o.start) + through;
+            for (const Uid* iid : asked) EXPECT_EQ(query(self, *iid, nullptr), kInvalidArgument) << "through " << through;
+        }
+    }
+    EXPECT_EQ(release(p), 0u) << "no query counted";
+    EXPECT_EQ(release(c), 0u) << "no query counted";
+}
+
+}  // namespace

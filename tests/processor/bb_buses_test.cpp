@@ -1,6 +1,7 @@
 // The fixed face of the processor: buses, arrangements, sample sizes,
 // latency and tail, and its lifecycle.
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -119,15 +120,16 @@ TEST_F(BlackBoxProcessor, ControllerClassIdIsTheControllersAndNullIsRefused) {
     EXPECT_EQ(component->lpVtbl->getControllerClassId(component, nullptr), kResultFalse);
 }
 
-// A rate with no single-precision value above zero would make every sample
-// of the activation NaN: it is refused, and the rate set up before stays.
+// A rate below 1 Hz (the tiniest made every sample of the activation NaN)
+// or beyond the largest float is refused, and the rate set up before stays.
 // Every other rate is taken, rounded to single precision.
 TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLastOne) {
     using limits = std::numeric_limits<double>;
     constexpr double inf = limits::infinity(), nan = limits::quiet_NaN(), tooLarge = double(FLT_MAX) * 2.0;
-    const std::vector<double> refused = {0.0,  -0.0,     -44100.0,      -inf, inf,   nan,
-                                         -nan, tooLarge, limits::max(), 1e39, 1e-50, limits::denorm_min()};
-    const std::vector<double> taken = {8000.0, 22050.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e-3, double(FLT_MAX)};
+    const std::vector<double> refused = {0.0,   -0.0,  -44100.0, -inf,  inf,   nan,   -nan,
+                                         tooLarge, limits::max(), 1e39, 1e-50, limits::denorm_min(),
+                                         1e-45, 1e-40, 1e-20, 4e-13, 1e-3,  0.5,   std::nextafter(1.0, 0.0)};
+    const std::vector<double> taken = {8000.0, 22050.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e7, double(FLT_MAX)};
     std::vector<float> signal = testSignal(256);
     for (tresult result : {kInvalidArgument, kResultOk})
         for (double rate : result == kResultOk ? taken : refused) {
@@ -140,6 +142,20 @@ TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLa
             float rendered = result == kResultOk ? static_cast<float>(rate) : 44100.0f;
             EXPECT_EQ(render(signal), ReferenceDsp(rendered).process(signal));
         }
+}
+
+// Only 32-bit samples are processed: a set-up for any other size is refused
+// and the set-up before it (its rate) stays.
+TEST_F(BlackBoxProcessor, SetupProcessingRefusesOtherSampleSizesAndKeepsTheLastSetUp) {
+    start(44100.0);
+    for (int32 size : {int32{kSample64}, int32{2}, int32{-1}}) {
+        SCOPED_TRACE(size);
+        ProcessSetup setup{kRealtime, size, 4096, 96000.0};
+        EXPECT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultFalse);
+    }
+    ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+    std::vector<float> signal = testSignal(256);
+    EXPECT_EQ(render(signal), ReferenceDsp(44100.0f).process(signal));
 }
 
 TEST_F(BlackBoxProcessor, InitializeTwiceIsRefusedAndTerminateAllowsItAgainWithDefaults) {

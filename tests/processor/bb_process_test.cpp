@@ -220,6 +220,87 @@ TEST_F(BlackBoxProcessor, GatheringPassesOverNullChannelsToTheFirstBuffer) {
     EXPECT_EQ(block.outputs[1], ReferenceDsp(48000.0f).process(signal));
 }
 
+// A bus count without its array is no bus, as a null channel pointer is no
+// channel: nothing is read or written through the null array, the output
+// that exists gets silence, the filters do not advance, and the intake runs.
+TEST_F(BlackBoxProcessor, NullBusArraysAreNoBuses) {
+    std::vector<float> signal = testSignal(64);
+    for (bool enabled : {true, false})
+        for (bool inputsNull : {true, false})
+            for (bool outputsNull : {true, false}) {
+                if (!inputsNull && !outputsNull) continue;
+                SCOPED_TRACE(::testing::Message() << (enabled ? "enabled" : "disabled") << ", inputs "
+                                                  << (inputsNull ? "null" : "given") << ", outputs "
+                                                  << (outputsNull ? "null" : "given"));
+                ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+                start(48000.0, true, enabled);
+                HostParamChanges changes;
+                changes.add(idTone, {{0, 0.8}});
+                TestBlock block(signal);
+                if (inputsNull) block.data.inputs = nullptr;
+                if (outputsNull) block.data.outputs = nullptr;
+                ASSERT_EQ(block.data.numInputs, 1);
+                ASSERT_EQ(block.data.numOutputs, 1);
+                ASSERT_EQ(process(block, changes.get()), kResultOk);
+                EXPECT_EQ(block.inputs[0], signal);
+                if (outputsNull)
+                    EXPECT_EQ(block.outputs[0], std::vector<float>(signal.size(), 7.0f));
+                else
+                    EXPECT_TRUE(allZero(block.outputs[0]));
+                EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 80.0f)) << "the intake ran";
+                ReferenceDsp reference(48000.0f);
+                reference.set(2, 80.0f);
+                std::vector<float> after = render(signal);
+                if (enabled)
+                    EXPECT_EQ(after, reference.process(signal)) << "the filters did not advance";
+                else
+                    EXPECT_TRUE(allZero(after));
+            }
+}
+
+// A block of 64-bit samples is not processed: every output channel holds
+// 64-bit zeros (not floats written into doubles), nothing beyond the block
+// is touched, the call answers kResultFalse, and the parameters and the
+// filters stay as they were.  A size that is neither is refused untouched.
+TEST_F(BlackBoxProcessor, SixtyFourBitBlocksGetSixtyFourBitSilenceAndARefusal) {
+    start();
+    constexpr int32 frames = 40, room = 48;
+    std::vector<float> signal = testSignal(64);
+    for (int32 size : {int32{kSample64}, int32{2}, int32{-1}}) {
+        SCOPED_TRACE(size);
+        std::vector<double> in(room, 0.25), out0(room, 7.0), out1(room, 7.0), out2(room, 7.0);
+        double* inputs[1] = {in.data()};
+        double* outputs[3] = {out0.data(), nullptr, out1.data()};
+        double* more[1] = {out2.data()};
+        AudioBusBuffers inBus{}, outBuses[2]{};
+        inBus.numChannels = 1;
+        inBus.channelBuffers64 = inputs;
+        outBuses[0].numChannels = 3;
+        outBuses[0].channelBuffers64 = outputs;
+        outBuses[1].numChannels = 1;
+        outBuses[1].channelBuffers64 = more;
+        ProcessData data{};
+        data.symbolicSampleSize = size;
+        data.numSamples = frames;
+        data.numInputs = 1;
+        data.inputs = &inBus;
+        data.numOutputs = 2;
+        data.outputs = outBuses;
+        HostParamChanges changes;
+        changes.add(idTone, {{0, 0.1}});
+        data.inputParameterChanges = changes.get();
+        EXPECT_EQ(audio->lpVtbl->process(audio, &data), kResultFalse);
+        EXPECT_EQ(in, std::vector<double>(room, 0.25));
+        for (const std::vector<double>* out : {&out0, &out1, &out2})
+            for (int32 i = 0; i < room; ++i)
+                ASSERT_EQ(std::bit_cast<uint64>((*out)[i]), i < frames && size == kSample64 ? 0u
+                                                                                          : std::bit_cast<uint64>(7.0))
+                    << i;
+    }
+    EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f));
+    EXPECT_EQ(render(signal), ReferenceDsp(48000.0f).process(signal)) << "the filters did not advance";
+}
+
 TEST_F(BlackBoxProcessor, DenormalInputRendersAsExactZeros) {
     start();
     EXPECT_TRUE(allZero(render(std::vector<float>(256, 1e-40f))));

@@ -1,7 +1,9 @@
 // The 12-byte state: its bytes, what is refused, and how stream failures
 // are answered.
+#include <bit>
 #include <limits>
 
+#include "params/scripted_stream.h"
 #include "processor/bb_fixture.h"
 #include "processor/reference_dsp.h"
 
@@ -77,7 +79,7 @@ TEST_F(ProcessorState, StreamFailuresWhileLoadingAreRefusedAndChangeNothing) {
     };
     for (Case c :
          {Case{"seek to end fails", true, false, false, -1, 0}, Case{"seek to start fails", false, true, false, -1, 0},
-          Case{"tell fails", false, false, true, -1, 0}, Case{"read delivers 5 of 12", false, false, false, 5, 1}}) {
+          Case{"tell fails", false, false, true, -1, 0}}) {
         MemoryStream stream(stateBytes(1.0f, 2.0f, 3.0f));
         stream.failSeekEnd = c.seekEnd;
         stream.failSeekSet = c.seekSet;
@@ -97,6 +99,35 @@ TEST_F(ProcessorState, TwelveBytesInOneReadAreAccepted) {
     EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 3.0f));
 }
 
+// A stream that delivers the 12 bytes in short reads is read on to the
+// twelfth; one that ends before it is refused.
+TEST_F(ProcessorState, ShortReadsAreFollowedToTheTwelfthByte) {
+    for (int32 limit : {5, 1, 11}) {
+        MemoryStream stream(stateBytes(1.0f, 2.0f, float(limit)));
+        stream.readLimit = limit;
+        ASSERT_EQ(component->lpVtbl->setState(component, stream.get()), kResultOk) << limit;
+        EXPECT_EQ(stream.reads, (12 + limit - 1) / limit) << limit;
+        EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, float(limit))) << limit;
+    }
+    ScriptedStream ends(stateBytes(7.0f, 8.0f, 9.0f));
+    ends.caps = {5, 0};
+    EXPECT_EQ(component->lpVtbl->setState(component, ends.get()), kResultFalse);
+    EXPECT_EQ(saveState(), stateBytes(1.0f, 2.0f, 11.0f));
+}
+
+// However long the stream says it is, nothing beyond the 13th byte is asked
+// for: a stream that says 1 GiB, or holds 16 bytes, is refused at once.
+TEST_F(ProcessorState, ALongStreamIsRefusedWithoutReadingBeyondThirteenBytes) {
+    Bytes sixteen = stateBytes(1.0f, 2.0f, 3.0f);
+    sixteen.resize(16, 0);
+    for (int64 told : {int64{16}, int64{1} << 30, int64{1} << 32}) {
+        ScriptedStream stream(sixteen, told);
+        EXPECT_EQ(component->lpVtbl->setState(component, stream.get()), kResultFalse) << told;
+        EXPECT_LE(stream.reach, 13) << told;
+        EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f)) << told;
+    }
+}
+
 // A loaded state reaches the sound at the start of the next block.
 TEST_F(ProcessorState, LoadedValuesDriveTheNextBlock) {
     ReferenceDsp reference(48000.0f);
@@ -109,6 +140,49 @@ TEST_F(ProcessorState, LoadedValuesDriveTheNextBlock) {
     reference.set(2, 30.0f);
     EXPECT_EQ(render(signal), reference.process(signal));
     EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+}
+
+// A saved project starts where it was saved: a state loaded before the
+// activation, the first or a later one, is where the first block starts,
+// bit for bit the render of a processor settled on those values; one loaded
+// while active glides in from the values before it.
+TEST_F(BlackBoxProcessor, AStateLoadedBeforeActivationIsWhereTheFirstBlockStarts) {
+    const std::vector<float> signal = testSignal(4096, 9);
+    struct Case {
+        const char* what;
+        bool activeBefore;
+    };
+    for (Case c : {Case{"before the first activation", false}, Case{"between two activations", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+        ASSERT_EQ(initialize(), kResultOk);
+        ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
+        ASSERT_EQ(audio->lpVtbl->setupProcessing(audio, &setup), kResultOk);
+        ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
+        ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
+        if (c.activeBefore) {
+            ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+            render(testSignal(512, 4));
+            ASSERT_EQ(component->lpVtbl->setActive(component, 0), kResultOk);
+        }
+        ASSERT_EQ(loadState(stateBytes(20.0f, 80.0f, 70.0f)), kResultOk);
+        ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+        std::vector<float> out = render(signal);
+        std::vector<float> settled = ReferenceDsp(48000.0f, 20.0f, 80.0f, 70.0f).process(signal);
+        ASSERT_EQ(out.size(), settled.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32>(out[i]), std::bit_cast<uint32>(settled[i])) << i;
+        EXPECT_EQ(saveState(), stateBytes(20.0f, 80.0f, 70.0f));
+    }
+
+    // Loaded while active: the glide from the values before it, as ever.
+    ASSERT_EQ(loadState(stateBytes(60.0f, 10.0f, 30.0f)), kResultOk);
+    ReferenceDsp reference(48000.0f, 20.0f, 80.0f, 70.0f);
+    reference.process(signal);
+    reference.set(0, 60.0f);
+    reference.set(1, 10.0f);
+    reference.set(2, 30.0f);
+    EXPECT_EQ(render(signal), reference.process(signal));
 }
 
 // Before initialize the record already holds the defaults and a free lock.

@@ -14,7 +14,11 @@ struct ReferenceDsp {
     pluginDsp dsp;
     float held[3] = {50.0f, 50.0f, 50.0f};
 
-    explicit ReferenceDsp(float sampleRate) {
+    explicit ReferenceDsp(float sampleRate) : ReferenceDsp(sampleRate, 50.0f, 50.0f, 50.0f) {}
+
+    // Settled on the three values from the first sample: the values given
+    // before the reset, as an activation finds a state loaded before it.
+    ReferenceDsp(float sampleRate, float cutoffLow, float cutoffHigh, float tone) : held{cutoffLow, cutoffHigh, tone} {
         pluginDspInit(&dsp);
         for (std::size_t row = 0; row < 3; ++row)
             pluginDspSetParameter(&dsp, row, held[row]);

@@ -20,7 +20,7 @@ TEST(PluginAllocate, GivesARecordReadyForStateCalls) {
         EXPECT_EQ(p->paramValues[i], 50.0f);
         EXPECT_EQ(p->paramValuesSync[i], 50.0f);
     }
-    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_EQ(p->syncLock.held, 0);
     EXPECT_EQ(p->synced, 1);
     EXPECT_EQ(p->stateChanged, 0);
     EXPECT_EQ(p->processingEnabled, 0);
@@ -43,7 +43,7 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
     EXPECT_EQ(held(), (Values{80.0f, 50.0f, 50.0f}));
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
     EXPECT_TRUE(dspMatches(reference)) << "the DSP keeps the old value";
-    EXPECT_EQ(p->syncLock, 1) << "the audio thread never releases a lock it did not take";
+    EXPECT_EQ(p->syncLock.held, 1) << "the audio thread never releases a lock it did not take";
 
     syncLockRelease(p);
     processBlock(signal);
@@ -52,7 +52,7 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
     EXPECT_EQ(shared(), (Values{80.0f, 50.0f, 50.0f}));
     EXPECT_TRUE(dspMatches(reference));
     EXPECT_EQ(p->synced, 1);
-    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_EQ(p->syncLock.held, 0);
 }
 
 // getState leaves `synced` at 0 so that what the audio thread recorded while
@@ -107,7 +107,7 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
     processParams(p, &block.data, 1);
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 25.0f}));
     EXPECT_EQ(p->synced, 1);
-    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_EQ(p->syncLock.held, 0);
 }
 
 // The comparison is with the value the audio thread holds: a point equal
@@ -149,6 +149,39 @@ TEST_F(WhiteBoxProcessor, UnusablePointsLeaveTheWholeRecordAsItWas) {
         processParams(p, &block.data, 1);
         EXPECT_EQ(std::memcmp(before.data(), p, sizeof(plugin)), 0) << c.what;
     }
+}
+
+// Activation takes what waits for the audio thread into the DSP before its
+// reset: here changes recorded while a state call held the lock.  The next
+// block is that of a processor settled on them.
+TEST_F(WhiteBoxProcessor, ActivationTakesWhatWaitsBeforeItsReset) {
+    std::vector<float> signal = testSignal(256);
+    holdAsAStateCall(p);
+    processBlockWithPoint(signal, idCutoffLow, 0.8);
+    syncLockRelease(p);
+    ASSERT_EQ(component()->lpVtbl->setActive(component(), 1), kResultOk);
+    EXPECT_EQ(shared(), (Values{80.0f, 50.0f, 50.0f}));
+    EXPECT_EQ(p->synced, 1);
+    EXPECT_EQ(p->syncLock.held, 0);
+    TestBlock block(signal);
+    audio()->lpVtbl->process(audio(), &block.data);
+    EXPECT_EQ(block.outputs[0], ReferenceDsp(48000.0f, 80.0f, 50.0f, 50.0f).process(signal));
+}
+
+// The thread that holds the lock (as the audio thread does while its host
+// calls back into the plug-in) gets a refusal at once from both state calls,
+// and the lock stays its own.
+TEST_F(WhiteBoxProcessor, AStateCallOnTheThreadThatHoldsTheLockFailsAtOnce) {
+    ASSERT_TRUE(syncLockTry(p));
+    EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultFalse);
+    MemoryStream stream;
+    EXPECT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultFalse);
+    EXPECT_EQ(stream.writes, 0);
+    EXPECT_EQ(p->syncLock.held, 1);
+    syncLockRelease(p);
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+    EXPECT_EQ(p->stateChanged, 0);
+    EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultOk) << "free again, the lock is taken as ever";
 }
 
 // Refusals that come before the lock return even while the lock is held.

@@ -56,7 +56,7 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
     // One more block reconciles: what is saved is what the audio thread holds.
     processBlock(testSignal(8));
     EXPECT_EQ(held(), shared());
-    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_EQ(p->syncLock.held, 0);
     EXPECT_EQ(p->synced, 1);
 }
 
