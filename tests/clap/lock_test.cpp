@@ -14,14 +14,6 @@
 
 namespace {
 
-void yieldThread() {
-#if defined(_WIN32)
-    SwitchToThread();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // The events of a ClapEvents, with a hook of the test run in every get: the
 // host code a real host runs there.
 struct HookedEvents {

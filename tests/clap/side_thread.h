@@ -47,3 +47,12 @@ class SideThread {
     std::thread thread_;
 #endif
 };
+
+// Gives the rest of this thread's time slice to others.
+inline void yieldThread() {
+#if defined(_WIN32)
+    SwitchToThread();
+#else
+    std::this_thread::yield();
+#endif
+}

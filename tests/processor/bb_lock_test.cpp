@@ -16,14 +16,6 @@
 
 namespace {
 
-void yieldThread() {
-#if defined(_WIN32)
-    SwitchToThread();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // Changes of one queue with one point at offset 0, whose getPoint first
 // runs a hook of the test: the host code a real host runs there.
 struct HookedChanges {

@@ -13,19 +13,6 @@ namespace {
 
 constexpr int mixed = -1;  // a source: the sum of every channel
 
-// The samples of `path`, channel by channel, and its rate.
-std::vector<std::vector<float>> readChannels(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return {};
-    std::vector<float> all(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(f, all.data(), info.frames);
-    sf_close(f);
-    std::vector<std::vector<float>> channels(static_cast<std::size_t>(info.channels));
-    for (std::size_t i = 0; i < all.size(); ++i) channels[i % channels.size()].push_back(all[i]);
-    return channels;
-}
-
 struct ChannelCase {
     const char* name;
     int channels;                      // in the input

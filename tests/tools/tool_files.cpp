@@ -53,7 +53,7 @@ bool writeAudio(const std::string& path, const std::vector<float>& samples, int 
     return sf_close(f) == 0 && ok;
 }
 
-std::vector<float> readFirstChannel(const std::string& path, int* rate) {
+std::vector<std::vector<float>> readChannels(const std::string& path, int* rate) {
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     if (!f) return {};
@@ -61,9 +61,14 @@ std::vector<float> readFirstChannel(const std::string& path, int* rate) {
     sf_readf_float(f, all.data(), info.frames);
     sf_close(f);
     if (rate) *rate = info.samplerate;
-    std::vector<float> first(static_cast<std::size_t>(info.frames));
-    for (std::size_t i = 0; i < first.size(); ++i) first[i] = all[i * static_cast<std::size_t>(info.channels)];
-    return first;
+    std::vector<std::vector<float>> channels(static_cast<std::size_t>(info.channels));
+    for (std::size_t i = 0; i < all.size(); ++i) channels[i % channels.size()].push_back(all[i]);
+    return channels;
+}
+
+std::vector<float> readFirstChannel(const std::string& path, int* rate) {
+    std::vector<std::vector<float>> channels = readChannels(path, rate);
+    return channels.empty() ? std::vector<float>{} : channels[0];
 }
 
 std::string fileBytes(const std::string& path) {

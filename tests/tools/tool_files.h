@@ -29,6 +29,8 @@ bool writeAudio(const std::string& path, const std::vector<float>& samples, int 
 
 // The first channel of `path` as floats, and its rate; empty if unreadable.
 std::vector<float> readFirstChannel(const std::string& path, int* rate = nullptr);
+// Every channel of `path`, one vector each; none if it cannot be read.
+std::vector<std::vector<float>> readChannels(const std::string& path, int* rate = nullptr);
 
 // The whole content of a file, or empty.
 std::string fileBytes(const std::string& path);
