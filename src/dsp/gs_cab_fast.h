@@ -129,9 +129,7 @@ inline lf min(lf a, lf b) { return gs_minf4(a, b); }
 inline lf recip(lf v) { return gs_recipf4(v); }
 inline lf sin_turns(lf v) { return gs_sin_turnsf4(v); }
 inline lf cos_turns(lf v) { return gs_cos_turnsf4(v); }
-#define GS_GLIDE_TARGET
 #include "dsp/gs_cab_glide_pipeline.h"
-#undef GS_GLIDE_TARGET
 } // namespace gs_cab_glide4
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -158,9 +156,7 @@ inline lf min(lf a, lf b) { return gs_minf8(a, b); }
 inline lf recip(lf v) { return gs_recipf8(v); }
 inline lf sin_turns(lf v) { return gs_sin_turnsf8(v); }
 inline lf cos_turns(lf v) { return gs_cos_turnsf8(v); }
-#define GS_GLIDE_TARGET __attribute__((target("avx2")))
 #include "dsp/gs_cab_glide_pipeline.h"
-#undef GS_GLIDE_TARGET
 } // namespace gs_cab_glide8
 #if defined(__clang__)
 #pragma clang attribute pop

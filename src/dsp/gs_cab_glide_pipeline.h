@@ -16,9 +16,10 @@
 // cutoff is then the record's, stored by the same step).
 //
 // Included once per lane width, inside a namespace that declares `width`,
-// the lane types `lf` (float), `lu` (mask) and `li` (index), the lane
-// functions below and GS_GLIDE_TARGET (the target of its entry point); no
-// include guard for that reason.
+// the lane types `lf` (float), `lu` (mask) and `li` (index) and the lane
+// functions used below; no include guard for that reason.  Its names are
+// its own (derive_segment, carry_lanes), never those of gs_cab_glide.h,
+// which argument-dependent lookup would otherwise prefer for its four lanes.
 
 // Lanes j .. j+width-1 that lie below `end`.
 inline lu below(std::size_t j, std::size_t end) {
@@ -96,7 +97,7 @@ inline void prepare(gs_cab_fast_detail::glide_ahead* a, gs_cab_coeffs* c, gs_cab
 // Gliding segments from the block's start for as long as the filters glide;
 // returns how many samples ran (at least one segment, all of `n` at most).
 template <typename InputMap>
-GS_GLIDE_TARGET [[gnu::flatten]] inline std::size_t process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
+[[gnu::flatten]] inline std::size_t process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
                                                     std::size_t n, InputMap in) {
     using namespace gs_cab_fast_detail;
     svf_track tracks[2][2]; // [segment parity][high, low]
