@@ -171,7 +171,7 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     unsigned entry = _mm_getcsr();
     _mm_setcsr((entry & ~0x8040u) | csr);
     unsigned before = _mm_getcsr();
-    gs_cab_use_avx2() = side.eightLanes && gs_cpu_has_avx2();
+    gs_cab_set_avx2(side.eightLanes);
     FUZZ_CHECK(side.processor()->lpVtbl->process(side.processor(), &data) == kResultOk);
     unsigned after = _mm_getcsr();
     FUZZ_CHECK((after & 0xFFC0u) == (before & 0xFFC0u));

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <cpuid.h>
+
+#include <atomic>
 #include <cstdint>
 
 inline bool gs_cpu_detect_avx2() {
@@ -23,15 +25,41 @@ inline bool gs_cpu_detect_avx2() {
     return (b & avx2) != 0;
 }
 
+// The answers are kept in atomics with constant initial values: no guard
+// variable, and the processors of several instances may ask at once.
+namespace gs_cpu_detail {
+inline constexpr int unknown = 0, without = 1, with = 2;
+inline std::atomic<int>& avx2() {
+    static std::atomic<int> known{unknown};
+    return known;
+}
+inline std::atomic<int>& avx2_for_cab() {
+    static std::atomic<int> chosen{unknown}; // unknown: as the processor offers
+    return chosen;
+}
+} // namespace gs_cpu_detail
+
 inline bool gs_cpu_has_avx2() {
-    static const bool has = gs_cpu_detect_avx2();
-    return has;
+    using namespace gs_cpu_detail;
+    int k = avx2().load(std::memory_order_relaxed);
+    if (k == unknown) {
+        k = gs_cpu_detect_avx2() ? with : without;
+        avx2().store(k, std::memory_order_relaxed);
+    }
+    return k == with;
 }
 
 // Whether the gliding filters take the eight-lane path: what the processor
-// offers, unless a test turns it off (or back on, where the processor has it).
-inline bool& gs_cab_use_avx2() {
-    static bool use = gs_cpu_has_avx2();
-    return use;
+// offers, unless a test has turned it off (or back on, where the processor
+// has it) with gs_cab_set_avx2.
+inline bool gs_cab_use_avx2() {
+    using namespace gs_cpu_detail;
+    int k = avx2_for_cab().load(std::memory_order_relaxed);
+    return k == unknown ? gs_cpu_has_avx2() : k == with;
+}
+
+inline void gs_cab_set_avx2(bool on) {
+    using namespace gs_cpu_detail;
+    avx2_for_cab().store(on && gs_cpu_has_avx2() ? with : without, std::memory_order_relaxed);
 }
 #endif

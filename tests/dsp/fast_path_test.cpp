@@ -131,14 +131,14 @@ class FlushToZero : public testing::TestWithParam<PathCase> {
         if (GetParam().flushToZero) saved = fpModeEnterFlushToZero();
 #if defined(__x86_64__) || defined(_M_X64)
         if (GetParam().eightLanes && !gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
-        gs_cab_use_avx2() = GetParam().eightLanes;
+        gs_cab_set_avx2(GetParam().eightLanes);
 #else
         if (GetParam().eightLanes) GTEST_SKIP() << "eight lanes are an x86-64 path";
 #endif
     }
     void TearDown() override {
 #if defined(__x86_64__) || defined(_M_X64)
-        gs_cab_use_avx2() = usedAvx2;
+        gs_cab_set_avx2(usedAvx2);
 #endif
         if (GetParam().flushToZero) fpModeLeave(saved);
     }
