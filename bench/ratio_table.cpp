@@ -53,8 +53,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             for (std::size_t i = 0; i < std::size(v); i++)
                 printCell(v[i], i < 5 ? 8 : (i < 7 ? 9 : 8), i == std::size(v) - 1 ? "\n" : " ");
         }
-        std::printf("\nratios (targets: bundle settled/kernel <= 1.2, <= 1.35 at 32; bundle gliding/settled <= 2.5 "
-                    "at 512; textbook gliding/bundle gliding > 1; convolution/bundle settled > 1)\n");
+        std::printf("\nratios (targets: bundle settled/kernel <= 1.1 at 512 and 4096, <= 1.25 at 32; bundle "
+                    "gliding/settled <= 1.5 at 512 and 4096, <= 1.8 at 32 and 64; textbook gliding/bundle gliding > 1; "
+                    "convolution/bundle settled > 1)\n");
         std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "block", "bundle", "bundle", "textbook", "convol./", "inline",
                     "glide");
         std::printf("%6s %9s %9s %10s %10s %9s | %7s\n", "", "settled/", "gliding/", "gliding/", "bundle", "settled/",
@@ -77,6 +78,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 std::printf("%7s\n", "-");
             else
                 std::printf("%6.0f%%\n", 100.0 * share->second);
+        }
+        std::printf("\nentry points, ns per sample (target: CLAP and LV2 within 5 %% of the VST 3 bundle)\n");
+        std::printf("%6s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "block", "vst3", "clap", "lv2", "vst3", "clap",
+                    "lv2", "clap/", "lv2/", "clap/", "lv2/");
+        std::printf("%6s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "", "settled", "settled", "settled", "gliding",
+                    "gliding", "gliding", "vst3 s.", "vst3 s.", "vst3 g.", "vst3 g.");
+        for (const char* block : blocks) {
+            double v[] = {at("bundle_settled", block), at("clap_settled", block), at("lv2_settled", block),
+                          at("bundle_gliding", block), at("clap_gliding", block), at("lv2_gliding", block)};
+            if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0 && v[4] == 0 && v[5] == 0) continue;
+            std::printf("%6s", block);
+            for (std::size_t i = 0; i < std::size(v); i++)
+                printCell(v[i], 8, i == std::size(v) - 1 ? " | " : " ");
+            printCell(ratio(v[1], v[0]), 7, " ");
+            printCell(ratio(v[2], v[0]), 7, " ");
+            printCell(ratio(v[4], v[3]), 7, " ");
+            printCell(ratio(v[5], v[3]), 7, "\n");
         }
 #if !GS_BENCH_HAVE_ZITA
         std::printf(

@@ -8,6 +8,9 @@
 // agree.  Every buffer sits between guard zones; inputs must come back
 // untouched, outputs finite while the inputs are finite, silent while
 // processing is off, and the two floating-point mode bits as they were.
+// Where the processor has AVX2, the two take the gliding filters' two lane
+// widths (which one takes which changes from input to input), so that
+// their agreement also holds the eight-lane path to the four-lane one.
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -15,6 +18,7 @@
 
 #include "fuzz_changes.h"
 #include "fuzz_stream.h"
+#include "dsp/gs_cpu.h"
 #include "processor/processor_ops.h"
 
 namespace {
@@ -146,6 +150,7 @@ bool guardsIntact(Block& b) {
 
 struct Side {
     plugin* p = nullptr;
+    bool eightLanes = false;  // taken only where the processor has AVX2
     IComponent* component() { return reinterpret_cast<IComponent*>(p); }
     IAudioProcessor* processor() { return reinterpret_cast<IAudioProcessor*>(&p->vtblIAudioProcessor); }
 };
@@ -166,6 +171,7 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     unsigned entry = _mm_getcsr();
     _mm_setcsr((entry & ~0x8040u) | csr);
     unsigned before = _mm_getcsr();
+    gs_cab_set_avx2(side.eightLanes);
     FUZZ_CHECK(side.processor()->lpVtbl->process(side.processor(), &data) == kResultOk);
     unsigned after = _mm_getcsr();
     FUZZ_CHECK((after & 0xFFC0u) == (before & 0xFFC0u));
@@ -229,6 +235,8 @@ Rate takeRate(FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     Side a, b;
+    a.eightLanes = (size & 1) == 0;
+    b.eightLanes = !a.eightLanes;
     a.p = pluginAllocate();
     b.p = pluginAllocate();
     FUZZ_CHECK(a.p && b.p);

@@ -1,7 +1,11 @@
 // Flush-to-zero and denormals-are-zero for the length of one audio block.
 // On x86-64 these are two bits of MXCSR (FTZ bit 15, DAZ bit 6); on arm64
-// FPCR.FZ (bit 24) does both.  Each bit is set and later restored by one
-// read-modify-write of its own, leaving every other bit as it is then.
+// FPCR.FZ (bit 24) does both.  Entry sets the bits and leaving restores
+// them to their entry values, each by one read and a write of the whole
+// register with every other bit as it is then.  A write waits for the
+// arithmetic in flight, and costs a short block a tenth of its time: where
+// the register already holds what is wanted (a host that runs every plug-in
+// with flush-to-zero, or several blocks in a row), nothing is written.
 #pragma once
 
 #include <cstdint>
@@ -17,24 +21,26 @@ namespace fp_mode_detail {
 inline constexpr std::uint32_t mxcsrFlushToZero = 0x8000;      // bit 15
 inline constexpr std::uint32_t mxcsrDenormalsAreZero = 0x0040; // bit 6
 
-inline void mxcsrSetBit(std::uint32_t mask, bool on) {
+inline constexpr std::uint32_t mxcsrFlushBits = mxcsrFlushToZero | mxcsrDenormalsAreZero;
+
+// The bits of `mask` made those of `value`, the others left as they are.
+inline void mxcsrSetBits(std::uint32_t mask, std::uint32_t value) {
     std::uint32_t csr = _mm_getcsr();
-    _mm_setcsr(on ? csr | mask : csr & ~mask);
+    std::uint32_t wanted = (csr & ~mask) | (value & mask);
+    if (wanted != csr) _mm_setcsr(wanted);
 }
 } // namespace fp_mode_detail
 
 inline fpModeSaved fpModeEnterFlushToZero() {
     using namespace fp_mode_detail;
-    fpModeSaved entry{_mm_getcsr()};
-    mxcsrSetBit(mxcsrFlushToZero, true);
-    mxcsrSetBit(mxcsrDenormalsAreZero, true);
-    return entry;
+    std::uint32_t csr = _mm_getcsr();
+    if ((csr & mxcsrFlushBits) != mxcsrFlushBits) _mm_setcsr(csr | mxcsrFlushBits);
+    return fpModeSaved{csr};
 }
 
 inline void fpModeLeave(fpModeSaved entry) {
     using namespace fp_mode_detail;
-    mxcsrSetBit(mxcsrFlushToZero, entry.word & mxcsrFlushToZero);
-    mxcsrSetBit(mxcsrDenormalsAreZero, entry.word & mxcsrDenormalsAreZero);
+    mxcsrSetBits(mxcsrFlushBits, entry.word);
 }
 
 #elif defined(__aarch64__)
@@ -54,22 +60,23 @@ inline std::uint64_t fpcrRead() {
 
 inline void fpcrWrite(std::uint64_t v) { __asm__ __volatile__("msr fpcr, %0" : : "r"(v)); }
 
-inline void fpcrSetBit(std::uint64_t mask, bool on) {
+inline void fpcrSetBits(std::uint64_t mask, std::uint64_t value) {
     std::uint64_t fpcr = fpcrRead();
-    fpcrWrite(on ? fpcr | mask : fpcr & ~mask);
+    std::uint64_t wanted = (fpcr & ~mask) | (value & mask);
+    if (wanted != fpcr) fpcrWrite(wanted);
 }
 } // namespace fp_mode_detail
 
 inline fpModeSaved fpModeEnterFlushToZero() {
     using namespace fp_mode_detail;
-    fpModeSaved entry{fpcrRead()};
-    fpcrSetBit(fpcrFlushToZero, true);
-    return entry;
+    std::uint64_t fpcr = fpcrRead();
+    if ((fpcr & fpcrFlushToZero) != fpcrFlushToZero) fpcrWrite(fpcr | fpcrFlushToZero);
+    return fpModeSaved{fpcr};
 }
 
 inline void fpModeLeave(fpModeSaved entry) {
     using namespace fp_mode_detail;
-    fpcrSetBit(fpcrFlushToZero, entry.word & fpcrFlushToZero);
+    fpcrSetBits(fpcrFlushToZero, entry.word);
 }
 
 #else

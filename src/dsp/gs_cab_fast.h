@@ -17,14 +17,20 @@
 //  - while gliding, the smoothing steps run ahead for a segment of samples
 //    (each setting's glide is a prefix: on its target it stays there), and
 //    the tangents and reciprocals of those samples, independent of each
-//    other, run side by side in lanes (gs_cab_glide.h).
+//    other, run side by side in lanes (gs_cab_glide.h);
+//  - and while Q stays (always, in the cabinet), those updates run for the
+//    next segment while the filters run this one, on eight lanes where the
+//    processor has AVX2, else on four (gs_cab_glide_pipeline.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/gs_cab.h"
 #include "dsp/gs_cab_glide.h"
+#include "dsp/gs_cpu.h"
+#include "dsp/gs_math_lanes8.h"
 
 namespace gs_cab_fast_detail {
 
@@ -107,9 +113,81 @@ template <typename InputMap>
 
 } // namespace gs_cab_fast_detail
 
+// The pipeline on four lanes: SSE2 on x86-64, NEON on arm64.
+namespace gs_cab_glide4 {
+inline constexpr std::size_t width = 4;
+using lf = gs_f32x4;
+using lu = gs_u32x4;
+using li = gs_i32x4;
+inline lf splat(float v) { return gs_splat4(v); }
+inline li splat_i(std::int32_t v) { return gs_splat4i(v); }
+inline li iota() { return li{0, 1, 2, 3}; }
+inline lf load(const float* p) { return gs_load4(p); }
+inline void store(float* p, lf v) { gs_store4(p, v); }
+inline lf select(lu mask, lf a, lf b) { return gs_select4(mask, a, b); }
+inline lf min(lf a, lf b) { return gs_minf4(a, b); }
+inline lf recip(lf v) { return gs_recipf4(v); }
+inline lf sin_turns(lf v) { return gs_sin_turnsf4(v); }
+inline lf cos_turns(lf v) { return gs_cos_turnsf4(v); }
+#include "dsp/gs_cab_glide_pipeline.h"
+} // namespace gs_cab_glide4
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The pipeline on eight lanes, every function compiled for AVX2 alone, and
+// taken only where the processor has it (gs_cpu.h).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace gs_cab_glide8 {
+inline constexpr std::size_t width = 8;
+using lf = gs_f32x8;
+using lu = gs_u32x8;
+using li = gs_i32x8;
+inline lf splat(float v) { return gs_splat8(v); }
+inline li splat_i(std::int32_t v) { return li{v, v, v, v, v, v, v, v}; }
+inline li iota() { return li{0, 1, 2, 3, 4, 5, 6, 7}; }
+inline lf load(const float* p) { return gs_load8(p); }
+inline void store(float* p, lf v) { gs_store8(p, v); }
+inline lf select(lu mask, lf a, lf b) { return gs_select8(mask, a, b); }
+inline lf min(lf a, lf b) { return gs_minf8(a, b); }
+inline lf recip(lf v) { return gs_recipf8(v); }
+inline lf sin_turns(lf v) { return gs_sin_turnsf8(v); }
+inline lf cos_turns(lf v) { return gs_cos_turnsf8(v); }
+#include "dsp/gs_cab_glide_pipeline.h"
+} // namespace gs_cab_glide8
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 struct gs_cab_input_as_is {
     float operator()(float x) const { return x; }
 };
+
+namespace gs_cab_fast_detail {
+inline bool q_settled(const gs_cab_coeffs* c) {
+    return c->lowpass_coeffs.q == c->lowpass_coeffs.q_smoothed && c->highpass_coeffs.q == c->highpass_coeffs.q_smoothed;
+}
+
+// Gliding segments from x[0] on, as many as glide; how many samples ran.
+template <typename InputMap>
+inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n, InputMap in) {
+    if (!q_settled(c)) {
+        std::size_t m = n < segment ? n : segment;
+        process_gliding(c, s, x, y, m, in);
+        return m;
+    }
+#if defined(__x86_64__) || defined(_M_X64)
+    if (gs_cab_use_avx2()) return gs_cab_glide8::process_gliding(c, s, x, y, n, in);
+#endif
+    return gs_cab_glide4::process_gliding(c, s, x, y, n, in);
+}
+} // namespace gs_cab_fast_detail
 
 // In place is allowed: x[i] is read before y[i] is written.
 template <typename InputMap = gs_cab_input_as_is>
@@ -132,8 +210,6 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
             process_settled(coeffs, state, x + i, y + i, n - i, in);
             break;
         }
-        std::size_t m = n - i < segment ? n - i : segment;
-        process_gliding(coeffs, state, x + i, y + i, m, in);
-        i += m;
+        i += gliding(coeffs, state, x + i, y + i, n - i, in);
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 #include "dsp/gs_math_lanes.h"
 #include "dsp/gs_svf.h"
@@ -187,6 +188,104 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
     low->prewarp_smoothed = value[3];
     derive(high, th, static_cast<std::size_t>(moved[0]), static_cast<std::size_t>(moved[1]), count);
     derive(low, tl, static_cast<std::size_t>(moved[2]), static_cast<std::size_t>(moved[3]), count);
+}
+
+
+// The same updates group by group, for the pipeline of gs_cab_glide_pipeline.h:
+// a segment's four smoothed settings (smooth4's lanes and steps, its state
+// kept between groups) and where its results go.
+struct glide_ahead {
+    gs_svf_coeffs* high;
+    gs_svf_coeffs* low;
+    svf_track* th;
+    svf_track* tl;
+    std::size_t count;
+    gs_f32x4 g, held, target, coef, band;
+    gs_u32x4 live;
+    gs_i32x4 moved;
+};
+
+// track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
+// 2 and 3 the low filter's.
+inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
+                        std::size_t count) {
+    a->high = high;
+    a->low = low;
+    a->th = th;
+    a->tl = tl;
+    a->count = count;
+    a->g = gs_f32x4{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
+    a->held = a->g;
+    a->target = gs_f32x4{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
+    a->coef = gs_f32x4{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
+    gs_f32x4 ssq{high->smoother.snap_thresh_sq, high->smoother.snap_thresh_sq, low->smoother.snap_thresh_sq,
+                 low->smoother.snap_thresh_sq};
+    a->band = a->target * ssq;
+    a->band = a->band * a->target;
+    a->live = gs_splat4u(0xFFFFFFFFu);
+    a->moved = gs_splat4i(0);
+}
+
+// smooth4's steps for samples j .. j+w-1 (those below the count); past the
+// count, its fill with the final values.
+inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
+    float* const out[4] = {a->th->cutoff_smoothed, a->th->prewarp_smoothed, a->tl->cutoff_smoothed,
+                           a->tl->prewarp_smoothed};
+    std::size_t end = j + w < a->count ? j + w : a->count;
+    gs_f32x4 g = a->g, held = a->held, target = a->target;
+    gs_u32x4 live = a->live;
+    for (std::size_t k = j; k < end; k++) {
+        gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
+        gs_f32x4 d = g - target;
+        gs_f32x4 p = d * a->coef;
+        gs_f32x4 y = p + target;
+        gs_f32x4 e = y - target;
+        gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= a->band);
+        gs_u32x4 go = live & m;
+        gs_u32x4 still = live & ~m, snapped = go & snap;
+        a->moved -= std::bit_cast<gs_i32x4>(go);
+        held = gs_select4(still, g, held);
+        held = gs_select4(snapped, target, held);
+        live = live & ~(still | snapped);
+        gs_f32x4 v = gs_select4(live, y, held);
+        out[0][k] = v[0];
+        out[1][k] = v[1];
+        out[2][k] = v[2];
+        out[3][k] = v[3];
+        g = y;
+    }
+    a->g = g;
+    a->held = held;
+    a->live = live;
+    if (j + w > a->count) {
+        gs_f32x4 v = gs_select4(live, g, held);
+        for (std::size_t k = j > a->count ? j : a->count; k < j + w; k++)
+            for (int lane = 0; lane < gs_lanes; lane++)
+                out[lane][k] = v[lane];
+    }
+}
+
+// Values j .. j+w-1 from `moved` on take `last`, as carry fills them.
+inline void fill(float* values, std::size_t moved, std::size_t j, std::size_t w, float last) {
+    for (std::size_t k = moved > j ? moved : j; k < j + w; k++)
+        values[k] = last;
+}
+
+// The segment's records as the plain updates leave them: track's and
+// derive's last writes.
+inline void ahead_finish(glide_ahead* a) {
+    gs_f32x4 v = gs_select4(a->live, a->g, a->held);
+    a->high->cutoff_smoothed = v[0];
+    a->high->prewarp_smoothed = v[1];
+    a->low->cutoff_smoothed = v[2];
+    a->low->prewarp_smoothed = v[3];
+    std::size_t last = a->count - 1;
+    for (auto [c, t] : {std::pair{a->high, a->th}, std::pair{a->low, a->tl}}) {
+        c->gain_per_hz = t->gain_per_hz[last];
+        c->integ_gain = t->integ_gain[last];
+        c->feedback_sum = t->feedback_sum[last];
+        c->hp_norm = t->hp_norm[last];
+    }
 }
 
 } // namespace gs_cab_fast_detail

@@ -1,15 +1,18 @@
 // The fast schedule against the plain per-sample operations, sample for
 // sample and record for record, as bit patterns: random automation scripts
 // at every rate and many block sizes, glides that snap inside a lane group,
-// long settled stretches, resets and rate changes, flush-to-zero on and off.
+// long settled stretches, resets and rate changes, flush-to-zero on and off,
+// and on x86-64 the gliding pipeline on four lanes and on eight (the latter
+// where the processor has AVX2).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dsp/bits.h"
-#include "dsp/ftz_param.h"
+#include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
 
 namespace {
@@ -112,7 +115,38 @@ void randomScript(float rate, std::uint32_t seed, int blocks) {
     }
 }
 
-using FlushToZero = FlushToZeroParam;
+// Flush-to-zero on or off, and the lane width of the gliding pipeline.
+struct PathCase {
+    bool flushToZero;
+    bool eightLanes;
+};
+
+class FlushToZero : public testing::TestWithParam<PathCase> {
+  protected:
+    fpModeSaved saved{};
+#if defined(__x86_64__) || defined(_M_X64)
+    bool usedAvx2 = gs_cab_use_avx2();
+#endif
+    void SetUp() override {
+        if (GetParam().flushToZero) saved = fpModeEnterFlushToZero();
+#if defined(__x86_64__) || defined(_M_X64)
+        if (GetParam().eightLanes && !gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+        gs_cab_set_avx2(GetParam().eightLanes);
+#else
+        if (GetParam().eightLanes) GTEST_SKIP() << "eight lanes are an x86-64 path";
+#endif
+    }
+    void TearDown() override {
+#if defined(__x86_64__) || defined(_M_X64)
+        gs_cab_set_avx2(usedAvx2);
+#endif
+        if (GetParam().flushToZero) fpModeLeave(saved);
+    }
+};
+
+std::string pathName(const testing::TestParamInfo<PathCase>& p) {
+    return std::string(p.param.flushToZero ? "FtzOn" : "FtzOff") + (p.param.eightLanes ? "Lanes8" : "Lanes4");
+}
 
 TEST_P(FlushToZero, RandomAutomationGivesThePlainBitsAtEveryRate) {
     const struct {
@@ -121,7 +155,7 @@ TEST_P(FlushToZero, RandomAutomationGivesThePlainBitsAtEveryRate) {
     } cases[] = {{22050.0f, 1}, {44100.0f, 2}, {48000.0f, 3}, {96000.0f, 4}, {192000.0f, 5}, {48000.0f, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, seed " << c.seed);
-        ASSERT_NO_FATAL_FAILURE(randomScript(c.rate, c.seed + (GetParam() ? 100 : 0), 60));
+        ASSERT_NO_FATAL_FAILURE(randomScript(c.rate, c.seed + (GetParam().flushToZero ? 100 : 0), 60));
     }
 }
 
@@ -224,6 +258,9 @@ TEST_P(FlushToZero, FiltersDrivenDirectlyGiveThePlainBits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fast, FlushToZero, testing::Bool(), flushToZeroName);
+INSTANTIATE_TEST_SUITE_P(Fast, FlushToZero,
+                         testing::Values(PathCase{false, false}, PathCase{true, false}, PathCase{false, true},
+                                         PathCase{true, true}),
+                         pathName);
 
 } // namespace

@@ -55,4 +55,31 @@ TEST(FpMode, FlushesProductsAsThisPlatformDecidesTininess) {
     fpControlWrite(saved);
 }
 
+// From every entry value of the flush bits: on inside the block, as they
+// were afterwards; a bit that the block itself changes (here the rounding
+// mode on x86-64, default-NaN on arm64) stays as the block left it.
+TEST(FpMode, EntersFromEveryStartAndRestoresOnlyTheFlushBits) {
+#if defined(__aarch64__)
+    constexpr FpControl changedInside = FpControl{1} << 25;
+#else
+    constexpr FpControl changedInside = 0x6000; // rounding: toward zero
+#endif
+    FpControl saved = fpControlRead();
+    for (FpControl start : fpEntryCases) {
+        for (bool change : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "start " << start << (change ? ", changed inside" : ""));
+            fpControlWrite((saved & ~fpEntryBits & ~changedInside) | start);
+            FpControl before = fpControlRead() & ~fpStatusBits;
+            fpModeSaved entry = fpModeEnterFlushToZero();
+            FpControl inside = fpControlRead() & ~fpStatusBits;
+            EXPECT_EQ(inside, before | fpFlushBits);
+            if (change) fpControlWrite(fpControlRead() ^ changedInside);
+            fpModeLeave(entry);
+            FpControl after = fpControlRead() & ~fpStatusBits;
+            EXPECT_EQ(after, change ? before ^ changedInside : before);
+        }
+    }
+    fpControlWrite(saved);
+}
+
 } // namespace

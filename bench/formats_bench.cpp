@@ -1,0 +1,152 @@
+// The same host's view through the plug-in's other two entry points: the
+// CLAP module through clap_entry, its factory and process, and the LV2
+// module through lv2_descriptor, its ports and run, each settled and with
+// both cutoffs jumping between their extremes at every block, as in the
+// VST 3 bundle's cases.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#if GS_BENCH_HAVE_LV2
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+#endif
+
+#include "bench_signal.h"
+#include "host/clap_host.h"
+
+namespace {
+
+constexpr const char* clapPluginId = "example.velmarix.gs_example_fx_cab";
+// The parameters' identifiers, as CLAP takes them from the VST 3 tables,
+// and their rows (LV2's control ports come in row order): cutoff low, cutoff
+// high, tone.
+constexpr std::uint32_t idCutoffLow = 0x2F749FE2;
+constexpr std::uint32_t idCutoffHigh = 0x1075B514;
+constexpr std::uint32_t controlCount = 3;
+constexpr double cutoffExtremes[2] = {0.0, 100.0}; // plain values, percent
+
+// One module for the whole run, as a host keeps it loaded.
+ClapModule* clapModule(std::string* error) {
+    static ClapModule module;
+    static std::string loadError;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* path = clapModuleFromEnvironment();
+        if (!loadClapModule(path ? path : GS_BENCH_CLAP_MODULE, &module, &loadError)) module = ClapModule{};
+    }
+    *error = loadError;
+    return module.factory ? &module : nullptr;
+}
+
+void clapCase(benchmark::State& state, bool glide) {
+    std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::string error;
+    ClapModule* module = clapModule(&error);
+    if (!module) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ClapHost host;
+    const clap_plugin_t* p = module->factory->create_plugin(module->factory, host.get(), clapPluginId);
+    if (!p || !p->init(p) || !p->activate(p, benchRate, 1, 8192) || !p->start_processing(p)) {
+        if (p) p->destroy(p);
+        state.SkipWithError("the CLAP plug-in refused its set-up");
+        return;
+    }
+    ClapEvents extremes[2];
+    for (int e = 0; e < 2; e++) {
+        extremes[e].add(idCutoffLow, 0, cutoffExtremes[e]);
+        extremes[e].add(idCutoffHigh, 0, cutoffExtremes[e]);
+    }
+    std::vector<float> x = benchNoise(n), y(n);
+    std::uint32_t frames = static_cast<std::uint32_t>(n);
+    int block = 0;
+    for (auto _ : state) {
+        const clap_input_events_t* events = glide ? extremes[block++ & 1].get() : nullptr;
+        clapProcessMono(p, x.data(), y.data(), frames, events);
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    p->stop_processing(p);
+    p->deactivate(p);
+    p->destroy(p);
+    reportSamples(state, n);
+}
+
+void clap_settled(benchmark::State& state) { clapCase(state, false); }
+void clap_gliding(benchmark::State& state) { clapCase(state, true); }
+
+#if GS_BENCH_HAVE_LV2
+// Port layout: audio in, audio out, then one control per parameter row.
+constexpr std::uint32_t lv2PortIn = 0, lv2PortOut = 1, lv2PortFirstControl = 2;
+
+const LV2_Descriptor* lv2Descriptor(std::string* error) {
+    static const LV2_Descriptor* descriptor = nullptr;
+    static std::string loadError;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::string path = std::string(GS_BENCH_LV2_BUNDLE_DIR) + "/gs_example_fx_cab.so";
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto entry = handle ? reinterpret_cast<const LV2_Descriptor* (*)(std::uint32_t)>(dlsym(handle, "lv2_descriptor"))
+                            : nullptr;
+        descriptor = entry ? entry(0) : nullptr;
+        if (!descriptor) loadError = path + ": no LV2 descriptor";
+    }
+    *error = loadError;
+    return descriptor;
+}
+
+void lv2Case(benchmark::State& state, bool glide) {
+    std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::string error;
+    const LV2_Descriptor* d = lv2Descriptor(&error);
+    if (!d) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const LV2_Feature* noFeatures[] = {nullptr};
+    LV2_Handle h = d->instantiate(d, benchRate, "/nowhere/", noFeatures);
+    if (!h) {
+        state.SkipWithError("the LV2 plug-in refused to instantiate");
+        return;
+    }
+    float controls[controlCount] = {50.0f, 50.0f, 50.0f}; // the defaults
+    for (std::uint32_t i = 0; i < controlCount; i++)
+        d->connect_port(h, lv2PortFirstControl + i, &controls[i]);
+    std::vector<float> x = benchNoise(n), y(n);
+    d->connect_port(h, lv2PortIn, x.data());
+    d->connect_port(h, lv2PortOut, y.data());
+    d->activate(h);
+    std::uint32_t frames = static_cast<std::uint32_t>(n);
+    int block = 0;
+    for (auto _ : state) {
+        if (glide) {
+            float v = static_cast<float>(cutoffExtremes[block++ & 1]);
+            controls[0] = v;
+            controls[1] = v;
+        }
+        d->run(h, frames);
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    d->deactivate(h);
+    d->cleanup(h);
+    reportSamples(state, n);
+}
+
+void lv2_settled(benchmark::State& state) { lv2Case(state, false); }
+void lv2_gliding(benchmark::State& state) { lv2Case(state, true); }
+
+BENCHMARK(lv2_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+#endif
+
+} // namespace
+
+BENCHMARK(clap_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
