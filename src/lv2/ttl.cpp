@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
     std::string presets = prefixes;
     for (const FactoryPreset& p : factoryPresets) {
         std::string label = "rdfs:label " + quoted(p.name);
-        manifest += "\n" + resource(presetUri(p), {"a pset:Preset", appliesTo, label,
-                                                   std::string("rdfs:seeAlso <") + presetFile + ">"});
-        presets += (presets == prefixes ? "" : "\n") +
-                   resource(presetUri(p), {"a pset:Preset", appliesTo, label, "lv2:port " + presetPorts(p)});
+        manifest.append("\n").append(resource(presetUri(p), {"a pset:Preset", appliesTo, label,
+                                                             std::string("rdfs:seeAlso <") + presetFile + ">"}));
+        if (presets != prefixes) presets += "\n";
+        presets += resource(presetUri(p), {"a pset:Preset", appliesTo, label, "lv2:port " + presetPorts(p)});
     }
 
     std::string ports =

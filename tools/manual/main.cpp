@@ -68,15 +68,20 @@ struct Measurer {
 
 const std::vector<double> steps = {0, 25, 50, 75, 100};
 
+// One more cell at the end of a table row.
+void addCell(std::string* row, const std::string& text) {
+    row->append(" ").append(text).append(" |");
+}
+
 std::string cutoffsBlock() {
     std::vector<CutoffRow> rows = cutoffTable(steps);
     std::string low = "| Cutoff low: high-pass and low bump |", high = "| Cutoff high: low-pass and high bump |";
     std::string head = "| control |", rule = "|---|";
     for (const CutoffRow& row : rows) {
-        head += " " + percent(row.percent) + " |";
+        addCell(&head, percent(row.percent));
         rule += "---|";
-        low += " " + hertz(row.lowHz) + " |";
-        high += " " + hertz(row.highHz) + " |";
+        addCell(&low, hertz(row.lowHz));
+        addCell(&high, hertz(row.highHz));
     }
     return head + "\n" + rule + "\n" + low + "\n" + high + "\n";
 }
