@@ -22,6 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(_WIN32)
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
 const std::string presetDir = GS_PRESET_DIR;
 
 // The factory presets in the order the provider reports them.
@@ -413,12 +419,13 @@ TEST_F(ClapPresetLoad, AnythingElseIsRefusedWithOnErrorAndChangesNothing) {
         {"an empty path", clapPresetLocationFile, [](const ScratchFolder&) { return std::string(); }, nullptr, false},
         {"a missing file", clapPresetLocationFile, [](const ScratchFolder& d) { return d.file("missing.vstpreset"); },
          nullptr, true},
+        // Windows does not open a folder as a file at all.
         {"a folder", clapPresetLocationFile,
          [](const ScratchFolder& d) {
              fs::create_directory(d.file("folder.vstpreset"));
              return d.file("folder.vstpreset");
          },
-         nullptr, false},
+         nullptr, onWindows},
         {"a file that is no preset", clapPresetLocationFile,
          [](const ScratchFolder& d) {
              writeBytes(d.file("notes.vstpreset"), "Telephone: cutoff low 100, cutoff high 0, tone 62.5 percent\n");
