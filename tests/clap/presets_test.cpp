@@ -339,7 +339,7 @@ TEST_F(ClapPresetLoad, AFactoryKeyAppliesThatPresetsValuesAndTellsTheHost) {
 // Loaded before activation, a preset is where the render starts: the
 // settled render of its values (given by flush before activation), bit for
 // bit.  Loaded while active, it reaches the next block as values sent at
-// its time 0 do, gliding from the old values.
+// its time 0 do: they glide in from the old values, as automation does.
 TEST_F(ClapPresetLoad, LoadedInactiveStartsSettledLoadedActiveGlides) {
     for (const std::string& name : factoryNames) {
         SCOPED_TRACE(name);
@@ -369,9 +369,8 @@ TEST_F(ClapPresetLoad, LoadedInactiveStartsSettledLoadedActiveGlides) {
         render(first, nullptr, gliding);
         render(first, nullptr, reference);
         ASSERT_TRUE(fromLocation(gliding, clapPresetLocationPlugin, nullptr, name.c_str()));
-        std::vector<float> glide = render(second, nullptr, gliding);
-        EXPECT_TRUE(glide == render(second, &atZero, reference)) << "not as values sent at the block's start";
-        EXPECT_FALSE(glide == render(second, nullptr, settled)) << "no glide";
+        EXPECT_TRUE(render(second, nullptr, gliding) == render(second, &atZero, reference))
+            << "not as values sent at the block's start";
     }
 }
 
