@@ -67,15 +67,16 @@ function(gs_windows_module target def suffix output_dir)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
 
-# gs_elf_module(target MAP_FILE [LOADER]): a module target for Linux,
-# exporting only what the version script MAP_FILE lists and needing only the
-# libraries it calls, of glibc 2.17 or later (src/abi/glibc_floor.h): exp
-# and log, and with LOADER dladdr (from libdl.so.2 before glibc 2.34), bound
-# to their first versions.  Sanitizer runtimes come as shared libraries and
+# gs_elf_module(target MAP_FILE [LOADER] [FILES]): a module target for
+# Linux, exporting only what the version script MAP_FILE lists and needing
+# only the libraries it calls, of glibc 2.17 or later
+# (src/abi/glibc_floor.h): exp and log, with LOADER dladdr (from libdl.so.2
+# before glibc 2.34), and with FILES fstat (a function only since 2.33),
+# bound to their first versions.  Sanitizer runtimes come as shared libraries and
 # resolve symbols at load time; only the plain build links the C++ runtime
 # in and promises libc, libm and libdl alone.
 function(gs_elf_module target map)
-  cmake_parse_arguments(M "LOADER" "" "" ${ARGN})
+  cmake_parse_arguments(M "LOADER;FILES" "" "" ${ARGN})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/abi/glibc_floor_math.cpp)
@@ -84,6 +85,10 @@ function(gs_elf_module target map)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/abi/glibc_floor_loader.cpp)
     target_link_options(${target} PRIVATE -Wl,--wrap=dladdr)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libdl.so.2 -Wl,--pop-state)
+  endif()
+  if(M_FILES)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/abi/glibc_floor_files.cpp)
+    target_link_options(${target} PRIVATE -Wl,--wrap=fstat)
   endif()
   if(GS_SANITIZE STREQUAL "")
     target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-undefined)

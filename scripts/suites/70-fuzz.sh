@@ -30,7 +30,7 @@ run_target() {
   "$GS_OUT/$dir/fuzz_$t" -runs="$n" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" "$GS_ROOT/fuzz/corpus/$t" >"$work/$t.log" 2>&1
 }
-targets=(processor_state controller_state text_parse text_format process clap_state clap_process clap_text)
+targets=(processor_state controller_state text_parse text_format process clap_state clap_process clap_text preset_file)
 pids=()
 for t in "${targets[@]}"; do
   run_target "$t" &

@@ -246,6 +246,121 @@ struct clap_host_state_t {
     void (*mark_dirty)(const clap_host_t* host);
 };
 
+// ---------------------------------------------------------------- presets
+
+// The discovery factory, asked of clap_entry.get_factory without a plug-in;
+// hosts may ask the draft id instead.
+inline constexpr const char* clapPresetDiscoveryFactoryId = "clap.preset-discovery-factory/2";
+inline constexpr const char* clapPresetDiscoveryFactoryIdDraft = "clap.preset-discovery-factory/draft-2";
+
+// Location kinds: a file or folder on disk (the location is its path), or
+// presets inside the plug-in module (no location; a load key names each).
+inline constexpr std::uint32_t clapPresetLocationFile = 0;
+inline constexpr std::uint32_t clapPresetLocationPlugin = 1;
+
+// Location and preset flags.
+inline constexpr std::uint32_t clapPresetIsFactoryContent = 1;
+inline constexpr std::uint32_t clapPresetIsUserContent = 2;
+inline constexpr std::uint32_t clapPresetIsDemoContent = 4;
+inline constexpr std::uint32_t clapPresetIsFavorite = 8;
+
+struct clap_universal_plugin_id_t {
+    const char* abi;  // "clap"
+    const char* id;
+};
+
+struct clap_preset_discovery_metadata_receiver_t {
+    void* receiver_data;
+    void (*on_error)(const clap_preset_discovery_metadata_receiver_t* receiver, std::int32_t os_error,
+                     const char* error_message);
+    bool (*begin_preset)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* name,
+                         const char* load_key);
+    void (*add_plugin_id)(const clap_preset_discovery_metadata_receiver_t* receiver,
+                          const clap_universal_plugin_id_t* plugin_id);
+    void (*set_soundpack_id)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* soundpack_id);
+    void (*set_flags)(const clap_preset_discovery_metadata_receiver_t* receiver, std::uint32_t flags);
+    void (*add_creator)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* creator);
+    void (*set_description)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* description);
+    void (*set_timestamps)(const clap_preset_discovery_metadata_receiver_t* receiver, std::uint64_t creation_time,
+                           std::uint64_t modification_time);
+    void (*add_feature)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* feature);
+    void (*add_extra_info)(const clap_preset_discovery_metadata_receiver_t* receiver, const char* key,
+                           const char* value);
+};
+
+struct clap_preset_discovery_filetype_t {
+    const char* name;
+    const char* description;     // optional
+    const char* file_extension;  // without the dot; empty or null: every file
+};
+
+struct clap_preset_discovery_location_t {
+    std::uint32_t flags;
+    const char* name;
+    std::uint32_t kind;
+    const char* location;  // a path for a file location; null inside the module
+};
+
+struct clap_preset_discovery_soundpack_t;
+
+struct clap_preset_discovery_provider_descriptor_t {
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct clap_preset_discovery_provider_t {
+    const clap_preset_discovery_provider_descriptor_t* desc;
+    void* provider_data;
+    bool (*init)(const clap_preset_discovery_provider_t* provider);
+    void (*destroy)(const clap_preset_discovery_provider_t* provider);
+    bool (*get_metadata)(const clap_preset_discovery_provider_t* provider, std::uint32_t location_kind,
+                         const char* location, const clap_preset_discovery_metadata_receiver_t* metadata_receiver);
+    const void* (*get_extension)(const clap_preset_discovery_provider_t* provider, const char* extension_id);
+};
+
+struct clap_preset_discovery_indexer_t {
+    clap_version_t clap_version;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexer_data;
+    bool (*declare_filetype)(const clap_preset_discovery_indexer_t* indexer,
+                             const clap_preset_discovery_filetype_t* filetype);
+    bool (*declare_location)(const clap_preset_discovery_indexer_t* indexer,
+                             const clap_preset_discovery_location_t* location);
+    bool (*declare_soundpack)(const clap_preset_discovery_indexer_t* indexer,
+                              const clap_preset_discovery_soundpack_t* soundpack);
+    const void* (*get_extension)(const clap_preset_discovery_indexer_t* indexer, const char* extension_id);
+};
+
+struct clap_preset_discovery_factory_t {
+    std::uint32_t (*count)(const clap_preset_discovery_factory_t* factory);
+    const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(
+        const clap_preset_discovery_factory_t* factory, std::uint32_t index);
+    const clap_preset_discovery_provider_t* (*create)(const clap_preset_discovery_factory_t* factory,
+                                                      const clap_preset_discovery_indexer_t* indexer,
+                                                      const char* provider_id);
+};
+
+// Loading a preset the provider reported, on the main thread: the plug-in's
+// extension, and the host's, which hears how each load ended.
+inline constexpr const char* clapExtPresetLoad = "clap.preset-load/2";
+inline constexpr const char* clapExtPresetLoadDraft = "clap.preset-load.draft/2";
+
+struct clap_plugin_preset_load_t {
+    bool (*from_location)(const clap_plugin_t* plugin, std::uint32_t location_kind, const char* location,
+                          const char* load_key);
+};
+
+struct clap_host_preset_load_t {
+    void (*on_error)(const clap_host_t* host, std::uint32_t location_kind, const char* location,
+                     const char* load_key, std::int32_t os_error, const char* msg);
+    void (*loaded)(const clap_host_t* host, std::uint32_t location_kind, const char* location, const char* load_key);
+};
+
 }  // extern "C"
 
 // ---------------------------------------------------------------- layouts (64-bit)
@@ -317,3 +432,31 @@ static_assert(sizeof(clap_host_params_t) == 24);
 static_assert(offsetof(clap_host_params_t, clear) == 8);
 static_assert(offsetof(clap_host_params_t, request_flush) == 16);
 static_assert(sizeof(clap_host_state_t) == 8);
+static_assert(sizeof(clap_universal_plugin_id_t) == 16);
+static_assert(sizeof(clap_preset_discovery_metadata_receiver_t) == 88);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, on_error) == 8);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, begin_preset) == 16);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_plugin_id) == 24);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_flags) == 40);
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_extra_info) == 80);
+static_assert(sizeof(clap_preset_discovery_filetype_t) == 24);
+static_assert(sizeof(clap_preset_discovery_location_t) == 32);
+static_assert(offsetof(clap_preset_discovery_location_t, name) == 8);
+static_assert(offsetof(clap_preset_discovery_location_t, kind) == 16);
+static_assert(offsetof(clap_preset_discovery_location_t, location) == 24);
+static_assert(sizeof(clap_preset_discovery_provider_descriptor_t) == 40);
+static_assert(offsetof(clap_preset_discovery_provider_descriptor_t, id) == 16);
+static_assert(offsetof(clap_preset_discovery_provider_descriptor_t, vendor) == 32);
+static_assert(sizeof(clap_preset_discovery_provider_t) == 48);
+static_assert(offsetof(clap_preset_discovery_provider_t, init) == 16);
+static_assert(offsetof(clap_preset_discovery_provider_t, get_metadata) == 32);
+static_assert(offsetof(clap_preset_discovery_provider_t, get_extension) == 40);
+static_assert(sizeof(clap_preset_discovery_indexer_t) == 88);
+static_assert(offsetof(clap_preset_discovery_indexer_t, indexer_data) == 48);
+static_assert(offsetof(clap_preset_discovery_indexer_t, declare_filetype) == 56);
+static_assert(offsetof(clap_preset_discovery_indexer_t, declare_location) == 64);
+static_assert(offsetof(clap_preset_discovery_indexer_t, get_extension) == 80);
+static_assert(sizeof(clap_preset_discovery_factory_t) == 24);
+static_assert(sizeof(clap_plugin_preset_load_t) == 8);
+static_assert(sizeof(clap_host_preset_load_t) == 16);
+static_assert(offsetof(clap_host_preset_load_t, loaded) == 8);

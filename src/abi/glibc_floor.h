@@ -9,6 +9,8 @@
 //             reporting: within one glibc both give the same bits
 //   dladdr    moved from libdl.so.2 into libc.so.6 in 2.34 (the module that
 //             calls it names libdl.so.2, a stub since)
+//   fstat     a function of its own only since 2.33; __fxstat before
+//             (glibc_floor_files.cpp)
 // The modules' dependency checks fail on any version newer than 2.17.
 #pragma once
 

@@ -17,6 +17,7 @@ struct clapPlugin {
     clap_plugin_t plugin;     // what the host holds; plugin_data points back here
     const clap_host_t* host;  // borrowed
     const clap_host_params_t* hostParams;  // the host's, asked in init; null: none
+    const clap_host_preset_load_t* hostPresetLoad;  // the same
     pluginDsp dsp;
     uint8 initialised;
     uint8 active;
@@ -43,6 +44,11 @@ extern const clap_plugin_audio_ports_t clapAudioPorts;
 extern const clap_plugin_params_t clapParams;
 extern const clap_plugin_state_t clapState;
 extern const clap_plugin_latency_t clapLatency;
+extern const clap_plugin_preset_load_t clapPresetLoad;
+
+// The preset-discovery factory of clap_entry: one provider, the factory
+// presets inside the module.
+extern const clap_preset_discovery_factory_t clapPresetDiscoveryFactory;
 
 // A new, uninitialised plug-in for `host` with the defaults in place, or
 // null when the heap has nothing to give.
@@ -53,6 +59,18 @@ inline clapPlugin* clapPluginFrom(const clap_plugin_t* plugin) { return static_c
 // Tells the host (main thread) that the values changed without its asking,
 // when it offers the parameters extension.
 void clapTellHostValuesChanged(clapPlugin* p);
+
+// A state's bytes as state.load takes them: false, and nothing changed, for
+// any size but the 12 bytes or a value that is not a number.
+bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size);
+
+// The load of decoded plain values (row order, as the state holds them):
+// adjusted into their ranges, shown at once, handed to the audio thread as a
+// loaded state (settled at the next activation if inactive, gliding from the
+// next block if active), and announced to the host with a rescan.  False,
+// and nothing changed, when the audio thread holds the values too long (or
+// the caller is the thread that holds them).
+bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]);
 
 // The byte lock between the audio thread and the state calls: one attempt
 // for the audio thread, a yielding wait for the state calls that gives up

@@ -1,5 +1,6 @@
 // The CLAP module's one export, clap_entry, and the plug-in factory behind
-// it: one plug-in, made for any host that asks for its id.
+// it: one plug-in, made for any host that asks for its id.  The preset
+// discovery factory stands beside it (clap/presets.cpp).
 #include <cstring>
 
 #include "clap/clap_plugin.h"
@@ -36,8 +37,11 @@ bool clapEntryInit(const char*) { return true; }
 void clapEntryDeinit() {}
 
 const void* clapEntryGetFactory(const char* id) {
-    if (!id || std::strcmp(id, clapPluginFactoryId) != 0) return nullptr;
-    return &clapFactory;
+    if (!id) return nullptr;
+    if (std::strcmp(id, clapPluginFactoryId) == 0) return &clapFactory;
+    if (std::strcmp(id, clapPresetDiscoveryFactoryId) == 0 || std::strcmp(id, clapPresetDiscoveryFactoryIdDraft) == 0)
+        return &clapPresetDiscoveryFactory;
+    return nullptr;
 }
 
 }  // namespace

@@ -34,8 +34,12 @@ bool clapPluginInit(const clap_plugin_t* plugin) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (p->initialised) return false;
     p->initialised = 1;
-    if (p->host->get_extension)
-        p->hostParams = static_cast<const clap_host_params_t*>(p->host->get_extension(p->host, clapExtParams));
+    if (!p->host->get_extension) return true;
+    p->hostParams = static_cast<const clap_host_params_t*>(p->host->get_extension(p->host, clapExtParams));
+    for (const char* id : {clapExtPresetLoad, clapExtPresetLoadDraft}) {
+        p->hostPresetLoad = static_cast<const clap_host_preset_load_t*>(p->host->get_extension(p->host, id));
+        if (p->hostPresetLoad) break;
+    }
     return true;
 }
 
@@ -146,6 +150,7 @@ const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
     if (std::strcmp(id, clapExtParams) == 0) return &clapParams;
     if (std::strcmp(id, clapExtState) == 0) return &clapState;
     if (std::strcmp(id, clapExtLatency) == 0) return &clapLatency;
+    if (std::strcmp(id, clapExtPresetLoad) == 0 || std::strcmp(id, clapExtPresetLoadDraft) == 0) return &clapPresetLoad;
     return nullptr;
 }
 

@@ -46,16 +46,25 @@ bool clapStateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
 }
 
 bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
-    clapPlugin* p = clapPluginFrom(plugin);
     if (!stream) return false;
     uint8 bytes[stateSize + 1];
-    if (readUpTo(stream, bytes, sizeof bytes) != stateSize) return false;
+    int64 size = readUpTo(stream, bytes, sizeof bytes);
+    return size >= 0 && clapLoadStateBytes(clapPluginFrom(plugin), bytes, size);
+}
+
+}  // namespace
+
+bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size) {
+    if (size != stateSize) return false;
     float values[parameterCount];
     for (std::size_t i = 0; i < parameterCount; ++i) {
         values[i] = stateLoadFloat(bytes + 4 * i);
         if (std::isnan(values[i])) return false;
     }
+    return clapLoadDecodedValues(p, values);
+}
 
+bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]) {
     if (!clapSyncLockWait(p)) return false;
     p->synced = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
@@ -68,7 +77,5 @@ bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
     clapTellHostValuesChanged(p);
     return true;
 }
-
-}  // namespace
 
 const clap_plugin_state_t clapState = {.save = clapStateSave, .load = clapStateLoad};

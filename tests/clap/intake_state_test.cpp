@@ -330,7 +330,8 @@ TEST_F(ClapState, ALoadedStateIsAnnouncedWithARescanOfTheValues) {
     const clap_plugin_t* p = h.plugin;
     EXPECT_TRUE(h.asked.empty()) << "asked before init";
     ASSERT_TRUE(p->init(p));
-    EXPECT_EQ(h.asked, (std::vector<std::string>{clapExtParams}));
+    // The parameters, and the preset-load extension under either id.
+    EXPECT_EQ(h.asked, (std::vector<std::string>{clapExtParams, clapExtPresetLoad, clapExtPresetLoadDraft}));
 
     auto loadInside = [&](const std::vector<uint8_t>& bytes) {
         h.insideStateCall = true;
@@ -375,7 +376,7 @@ TEST_F(ClapState, ALoadedStateIsAnnouncedWithARescanOfTheValues) {
         EXPECT_TRUE(h.rescans[0].insideStateCall);
         EXPECT_EQ(h.rescans[0].values, step.announced);
     }
-    EXPECT_EQ(h.asked.size(), 1u) << "asked again after init";
+    EXPECT_EQ(h.asked.size(), 3u) << "asked again after init";
     p->destroy(p);
 }
 

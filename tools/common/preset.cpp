@@ -9,37 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "params/preset_file.h"
+
 namespace {
 
-constexpr std::int64_t headerSize = 48;
-constexpr std::int64_t classIdSize = 32;
-constexpr std::int64_t listHeaderSize = 8;  // 'List', count
-constexpr std::int64_t entrySize = 20;      // id, offset, size
-constexpr std::int64_t maxPresetSize = 1 << 20;  // far beyond a state of this plug-in and a list of chunks
+constexpr std::int64_t headerSize = presetHeaderSize;
+constexpr std::int64_t classIdSize = presetClassIdSize;
+constexpr std::int64_t maxPresetSize = presetMaxSize;
 
 void putLittle(std::string* out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::int64_t getLittle(const std::string& in, std::int64_t at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[static_cast<std::size_t>(at + i)])) << (8 * i);
-    if (bytes == 4) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return static_cast<std::int64_t>(value);
-}
-
-bool sameHex(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// [offset, offset + size) lies inside a file of `total` bytes (no overflow).
-bool inside(std::int64_t offset, std::int64_t size, std::int64_t total) {
-    return offset >= 0 && size >= 0 && offset <= total && size <= total - offset;
 }
 
 bool fail(std::string* error, const std::string& why) {
@@ -66,21 +45,57 @@ std::string presetBytes(const std::string& classId, const std::string& component
 
 namespace {
 
+const std::uint8_t* unsignedBytes(const std::string& bytes) {
+    return reinterpret_cast<const std::uint8_t*>(bytes.data());
+}
+
+// The tools' one line for what the shared reader found in a file of `total`
+// bytes; true if it found the state.
+bool explain(const PresetCheck& check, const std::string& bytes, std::int64_t total, const std::string& classId,
+             std::string* error) {
+    switch (check.refusal) {
+        case PresetRefusal::none:
+            return true;
+        case PresetRefusal::tooShort:
+            return fail(error, "too short for a preset (" + std::to_string(total) + " bytes)");
+        case PresetRefusal::notVst3:
+            return fail(error, "not a VST 3 preset (no 'VST3' at its start)");
+        case PresetRefusal::version:
+            return fail(error, "a preset of format version " + std::to_string(check.version) +
+                                   " (this tool reads version 1)");
+        case PresetRefusal::otherClass: {
+            std::string fileClass = bytes.substr(8, classIdSize);
+            for (char& c : fileClass)
+                if (!std::isprint(static_cast<unsigned char>(c))) c = '?';  // the reason stays one line
+            return fail(error, "a preset of another plug-in (class " + fileClass + ", not " + classId + ")");
+        }
+        case PresetRefusal::listOutOfRange:
+            return fail(error, "its chunk list offset (" + std::to_string(check.list) +
+                                   ") is out of range for a file of " + std::to_string(total) + " bytes");
+        case PresetRefusal::noList:
+            return fail(error, "no chunk list ('List') where its header points");
+        case PresetRefusal::negativeCount:
+            return fail(error, "its chunk list has a negative count (" + std::to_string(check.count) + ")");
+        case PresetRefusal::listPastEnd:
+            return fail(error, "its chunk list of " + std::to_string(check.count) +
+                                   " entries runs past the end of the file");
+        case PresetRefusal::stateOutside:
+            return fail(error, "its 'Comp' chunk (" + std::to_string(check.stateSize) + " bytes at " +
+                                   std::to_string(check.stateOffset) + ") lies outside the " +
+                                   std::to_string(check.list - headerSize) +
+                                   " bytes between the header and the chunk list");
+        case PresetRefusal::noState:
+            return fail(error, "no processor state (chunk 'Comp') in it");
+    }
+    return fail(error, "not a preset");
+}
+
 // The checks of the 48-byte header alone, on the first bytes of a file of
 // `total` bytes.
 bool headerFits(const std::string& bytes, std::int64_t total, const std::string& classId, std::string* error) {
-    if (total < headerSize || static_cast<std::int64_t>(bytes.size()) < headerSize)
-        return fail(error, "too short for a preset (" + std::to_string(total) + " bytes)");
-    if (bytes.compare(0, 4, "VST3") != 0) return fail(error, "not a VST 3 preset (no 'VST3' at its start)");
-    std::int64_t version = getLittle(bytes, 4, 4);
-    if (version != 1)
-        return fail(error, "a preset of format version " + std::to_string(version) + " (this tool reads version 1)");
-    std::string fileClass = bytes.substr(8, classIdSize);
-    for (char& c : fileClass)
-        if (!std::isprint(static_cast<unsigned char>(c))) c = '?';  // the reason stays one line
-    if (!sameHex(fileClass, classId))
-        return fail(error, "a preset of another plug-in (class " + fileClass + ", not " + classId + ")");
-    return true;
+    PresetCheck check = presetCheckHeader(unsignedBytes(bytes), static_cast<std::int64_t>(bytes.size()), total,
+                                          classId.c_str());
+    return explain(check, bytes, total, classId, error);
 }
 
 }  // namespace
@@ -88,31 +103,10 @@ bool headerFits(const std::string& bytes, std::int64_t total, const std::string&
 bool presetComponentState(const std::string& bytes, const std::string& classId, std::string* componentState,
                           std::string* error) {
     std::int64_t total = static_cast<std::int64_t>(bytes.size());
-    if (!headerFits(bytes, total, classId, error)) return false;
-    std::int64_t list = getLittle(bytes, 40, 8);
-    if (list < headerSize || !inside(list, listHeaderSize, total))
-        return fail(error, "its chunk list offset (" + std::to_string(list) + ") is out of range for a file of " +
-                               std::to_string(total) + " bytes");
-    if (bytes.compare(static_cast<std::size_t>(list), 4, "List") != 0)
-        return fail(error, "no chunk list ('List') where its header points");
-    std::int64_t count = getLittle(bytes, list + 4, 4);
-    if (count < 0) return fail(error, "its chunk list has a negative count (" + std::to_string(count) + ")");
-    if (count > (total - list - listHeaderSize) / entrySize)
-        return fail(error, "its chunk list of " + std::to_string(count) + " entries runs past the end of the file");
-    for (std::int64_t i = 0; i < count; ++i) {
-        std::int64_t entry = list + listHeaderSize + i * entrySize;
-        if (bytes.compare(static_cast<std::size_t>(entry), 4, "Comp") != 0) continue;
-        std::int64_t offset = getLittle(bytes, entry + 4, 8);
-        std::int64_t size = getLittle(bytes, entry + 12, 8);
-        // The chunks lie between the header and the chunk list.
-        if (offset < headerSize || !inside(offset, size, list))
-            return fail(error, "its 'Comp' chunk (" + std::to_string(size) + " bytes at " + std::to_string(offset) +
-                                   ") lies outside the " + std::to_string(list - headerSize) +
-                                   " bytes between the header and the chunk list");
-        *componentState = bytes.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-        return true;
-    }
-    return fail(error, "no processor state (chunk 'Comp') in it");
+    PresetCheck check = presetCheck(unsignedBytes(bytes), total, classId.c_str());
+    if (!explain(check, bytes, total, classId, error)) return false;
+    *componentState = bytes.substr(static_cast<std::size_t>(check.stateOffset), static_cast<std::size_t>(check.stateSize));
+    return true;
 }
 
 bool readPresetFile(const std::string& path, const std::string& classId, std::string* componentState,

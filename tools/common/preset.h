@@ -1,12 +1,7 @@
-// .vstpreset files, as hosts save and load them: a 48-byte header ('VST3',
-// the format version 1 as int32, the processor's class identifier as 32 ASCII
-// hex digits of its four words, the int64 offset of the chunk list), the
-// chunks, and the chunk list ('List', an int32 count, then per chunk its
-// four-letter id, int64 offset and int64 size), all little-endian.  The
-// processor's own state is the chunk 'Comp', which lies between the header
-// and the chunk list; other chunks are passed over.
-// Only the structure is checked here: whether the state in 'Comp' is one the
-// plug-in takes is for the plug-in to say.
+// .vstpreset files for the tools: the bytes of a preset, and its state read
+// from bytes or a file with a one-line reason for a refusal.  The format and
+// its reading rules are the plug-ins' own (params/preset_file.h); only the
+// words of the refusals are the tools'.
 #pragma once
 
 #include <string>
