@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "params/preset_file.h"
 
@@ -128,10 +127,13 @@ bool readPresetFile(const std::string& path, const std::string& classId, std::st
         *error = path + ": " + *error;
         return false;
     }
-    std::stringstream rest;
-    rest << in.rdbuf();
+    // At most one byte more than a preset can hold, even of a file that has
+    // grown since it was looked at.
+    std::string rest(static_cast<std::size_t>(maxPresetSize - static_cast<std::int64_t>(bytes.size()) + 1), '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
     if (in.bad()) return fail(error, path + ": cannot read it");
-    bytes += rest.str();
+    rest.resize(static_cast<std::size_t>(in.gcount()));
+    bytes += rest;
     if (static_cast<std::int64_t>(bytes.size()) > maxPresetSize)
         return fail(error, path + ": more than a preset can be (" + std::to_string(maxPresetSize) + " bytes)");
     if (!presetComponentState(bytes, classId, componentState, error)) {
