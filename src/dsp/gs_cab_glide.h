@@ -203,6 +203,12 @@ struct glide_ahead {
     gs_f32x4 g, held, target, coef, band;
     gs_u32x4 live;
     gs_i32x4 moved;
+    // The two bump gains' glides (gs_one_pole_step, no snapping) in lanes 0
+    // and 1, lanes 2 and 3 idle at zero: kept from segment to segment, and
+    // their value after each sample goes to gain_low and gain_high.
+    gs_f32x4 gains, gain_target, gain_coef;
+    float* gain_low;
+    float* gain_high;
 };
 
 // track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
@@ -227,14 +233,21 @@ inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low,
 }
 
 // smooth4's steps for samples j .. j+w-1 (those below the count); past the
-// count, its fill with the final values.
+// count, its fill with the final values.  Beside them, on a chain of their
+// own, the gains' steps for the same samples.
 inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
     float* const out[4] = {a->th->cutoff_smoothed, a->th->prewarp_smoothed, a->tl->cutoff_smoothed,
                            a->tl->prewarp_smoothed};
     std::size_t end = j + w < a->count ? j + w : a->count;
     gs_f32x4 g = a->g, held = a->held, target = a->target;
     gs_u32x4 live = a->live;
+    gs_f32x4 gains = a->gains;
     for (std::size_t k = j; k < end; k++) {
+        gs_f32x4 gd = gains - a->gain_target;
+        gs_f32x4 gp = gd * a->gain_coef;
+        gains = gp + a->gain_target;
+        a->gain_low[k] = gains[0];
+        a->gain_high[k] = gains[1];
         gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
         gs_f32x4 d = g - target;
         gs_f32x4 p = d * a->coef;
@@ -257,6 +270,7 @@ inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
     a->g = g;
     a->held = held;
     a->live = live;
+    a->gains = gains;
     if (j + w > a->count) {
         gs_f32x4 v = gs_select4(live, g, held);
         for (std::size_t k = j > a->count ? j : a->count; k < j + w; k++)

@@ -10,10 +10,13 @@
 // same because every value is made by track's operations in its order,
 // lane by lane: ahead_smooth is smooth4's step, derive_segment derive's
 // passes without Q's, and carry_lanes carry's fill, up to whole groups of
-// `width`.  The next segment is prepared only where it would glide: the
-// records after the current segment's updates are settled exactly when
-// filters_settled would say so after its steps (the states' previous
-// cutoff is then the record's, stored by the same step).
+// `width`.  The bump gains' steps (gains_step's glides, lane by lane, in
+// sample order) run ahead with the smoothing, and each filter step reads
+// the gains its sample would have had: the filter loop then carries only
+// the filters' states.  The next segment is prepared only where it would
+// glide: the records after the current segment's updates are settled
+// exactly when filters_settled would say so after its steps (the states'
+// previous cutoff is then the record's, stored by the same step).
 //
 // Included once per lane width, inside a namespace that declares `width`,
 // the lane types `lf` (float), `lu` (mask) and `li` (index) and the lane
@@ -89,9 +92,18 @@ inline void prepare_segment(gs_cab_fast_detail::glide_ahead* a) {
     gs_cab_fast_detail::ahead_finish(a);
 }
 
+// The gains' values before each sample's filter steps: what gains_step
+// leaves in the records.
+struct gain_track {
+    float low[gs_cab_fast_detail::segment];
+    float high[gs_cab_fast_detail::segment];
+};
+
 inline void prepare(gs_cab_fast_detail::glide_ahead* a, gs_cab_coeffs* c, gs_cab_fast_detail::svf_track* tracks,
-                    std::size_t count) {
+                    gain_track* gains, std::size_t count) {
     gs_cab_fast_detail::ahead_start(a, &c->lowpass_coeffs, &c->highpass_coeffs, &tracks[0], &tracks[1], count);
+    a->gain_low = gains->low;
+    a->gain_high = gains->high;
 }
 
 // Gliding segments from the block's start for as long as the filters glide;
@@ -101,9 +113,13 @@ template <typename InputMap>
                                                     std::size_t n, InputMap in) {
     using namespace gs_cab_fast_detail;
     svf_track tracks[2][2]; // [segment parity][high, low]
+    gain_track gains[2];
     glide_ahead a;
+    a.gains = gs_f32x4{c->gain_low.prev_out, c->gain_high.prev_out, 0.0f, 0.0f};
+    a.gain_target = gs_f32x4{c->gain_low_target, c->gain_high_target, 0.0f, 0.0f};
+    a.gain_coef = gs_f32x4{c->gain_low_smoother.coef, c->gain_high_smoother.coef, 0.0f, 0.0f};
     std::size_t m = n < segment ? n : segment;
-    prepare(&a, c, tracks[0], m);
+    prepare(&a, c, tracks[0], &gains[0], m);
     prepare_segment(&a);
     gs_cab_coeffs lc = *c;
     gs_cab_state ls = *s;
@@ -112,35 +128,40 @@ template <typename InputMap>
         std::size_t rest = n - done - m;
         bool ahead = rest > 0 && !(settled(&c->lowpass_coeffs) && settled(&c->highpass_coeffs));
         std::size_t next = ahead ? (rest < segment ? rest : segment) : 0;
-        if (ahead) prepare(&a, c, tracks[parity ^ 1], next);
+        if (ahead) prepare(&a, c, tracks[parity ^ 1], &gains[parity ^ 1], next);
         const svf_track& high = tracks[parity][0];
         const svf_track& low = tracks[parity][1];
+        const gain_track& gain = gains[parity];
         const float* xs = x + done;
         float* ys = y + done;
         if (ahead) prepare_segment(&a);
-        for (std::size_t j = 0; j < m; j += width) {
-            std::size_t end = j + width < m ? j + width : m;
-            for (std::size_t i = j; i < end; i++) {
-                if (i > 0) {
-                    ls.lowpass_state.cutoff_prev = high.cutoff_smoothed[i - 1];
-                    ls.bump_high_state.cutoff_prev = high.cutoff_smoothed[i - 1];
-                    ls.highpass_state.cutoff_prev = low.cutoff_smoothed[i - 1];
-                    ls.bump_low_state.cutoff_prev = low.cutoff_smoothed[i - 1];
-                }
-                take(&lc.lowpass_coeffs, high, i);
-                take(&lc.bump_high_coeffs, high, i);
-                take(&lc.highpass_coeffs, low, i);
-                take(&lc.bump_low_coeffs, low, i);
-                gains_step(&lc);
-                ys[i] = gs_cab_step(&lc, &ls, in(xs[i]));
-            }
+        // One sample after another, the first peeled off: no branch and no
+        // lane groups in the chain's loop, which would make the compiler
+        // pack the filter states into vectors at every group's end and
+        // unpack them at the next one's start, on the chain.
+        auto sample = [&](std::size_t i) {
+            take(&lc.lowpass_coeffs, high, i);
+            take(&lc.bump_high_coeffs, high, i);
+            take(&lc.highpass_coeffs, low, i);
+            take(&lc.bump_low_coeffs, low, i);
+            lc.gain_low.prev_out = gain.low[i];
+            lc.gain_high.prev_out = gain.high[i];
+            ys[i] = gs_cab_step(&lc, &ls, in(xs[i]));
+        };
+        sample(0);
+        for (std::size_t i = 1; i < m; i++) {
+            ls.lowpass_state.cutoff_prev = high.cutoff_smoothed[i - 1];
+            ls.bump_high_state.cutoff_prev = high.cutoff_smoothed[i - 1];
+            ls.highpass_state.cutoff_prev = low.cutoff_smoothed[i - 1];
+            ls.bump_low_state.cutoff_prev = low.cutoff_smoothed[i - 1];
+            sample(i);
         }
         done += m;
         if (!ahead) break;
         m = next;
     }
-    c->gain_low = lc.gain_low;
-    c->gain_high = lc.gain_high;
+    c->gain_low.prev_out = a.gains[0];
+    c->gain_high.prev_out = a.gains[1];
     *s = ls;
     c->bump_high_coeffs = c->lowpass_coeffs;
     c->bump_low_coeffs = c->highpass_coeffs;
