@@ -86,7 +86,9 @@ function(gs_elf_module target map)
     target_link_options(${target} PRIVATE -Wl,--wrap=dladdr)
     target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libdl.so.2 -Wl,--pop-state)
   endif()
-  if(M_FILES)
+  # ThreadSanitizer's runtime has no working __fxstat for the new glibc;
+  # the sanitizer builds promise no floor anyway.
+  if(M_FILES AND GS_SANITIZE STREQUAL "")
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/abi/glibc_floor_files.cpp)
     target_link_options(${target} PRIVATE -Wl,--wrap=fstat)
   endif()
