@@ -77,3 +77,22 @@ TEST_F(BlackBoxProcessor, AutomatedRenderEqualsTheDspDrivenDirectly) {
 }
 
 } // namespace
+
+namespace {
+
+// A host that activates without ever calling setupProcessing gets the rate
+// the processor starts with, 44.1 kHz, and not silence or another rate.
+TEST_F(BlackBoxProcessor, WithoutSetupProcessingItRendersAt44100Hz) {
+    ASSERT_EQ(initialize(), kResultOk);
+    ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
+    ASSERT_EQ(component->lpVtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
+    ASSERT_EQ(component->lpVtbl->setActive(component, 1), kResultOk);
+    std::vector<float> in = testSignal(2048, 7);
+    std::vector<float> got = render(in);
+    std::vector<float> want = ReferenceDsp(44100.0f).process(in);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32>(got[i]), std::bit_cast<uint32>(want[i])) << "sample " << i;
+}
+
+}  // namespace

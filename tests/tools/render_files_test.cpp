@@ -55,6 +55,18 @@ TEST_F(RenderFiles, AReplacedOutputKeepsItsMode) {
     EXPECT_EQ(readFirstChannel(dir.file("out.wav")).size(), 4800u);
 }
 
+// A new output gets the mode any new file gets: 0666 less the umask, not
+// the temporary file's 0600.
+TEST_F(RenderFiles, ANewOutputHasTheModeTheUmaskGives) {
+    mode_t before = umask(022);
+    ProgramResult r = render(dir, {"in.wav", "-o", "new.wav"});
+    umask(before);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    struct stat st{};
+    ASSERT_EQ(stat(dir.file("new.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 // The link stays and its target takes the render, written beside the
 // target and renamed into place; nothing is left in either folder.
 TEST_F(RenderFiles, AnOutputThatIsALinkWritesThroughToItsTarget) {

@@ -28,6 +28,7 @@ struct PointCase {
     std::size_t length;
     long sample;  // where the point falls, at 48 kHz
     const char* parameter;
+    const char* time = nullptr;  // as written in the option; by default sample / 48000
 };
 
 void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
@@ -39,7 +40,10 @@ TEST_P(RenderPoint, IsHeardFromExactlyItsSample) {
     ScratchDir dir;
     std::vector<float> in = noise(c.length, 3);
     char point[64];
-    std::snprintf(point, sizeof point, "%.17g:%s:100", c.sample / 48000.0, c.parameter);
+    if (c.time)
+        std::snprintf(point, sizeof point, "%s:%s:100", c.time, c.parameter);
+    else
+        std::snprintf(point, sizeof point, "%.17g:%s:100", c.sample / 48000.0, c.parameter);
     std::vector<float> moved = render(dir, in, {"--block", std::to_string(c.block), "--automate", point}, "moved");
     std::vector<float> still = render(dir, in, {"--block", std::to_string(c.block)}, "still");
     ASSERT_EQ(moved.size(), c.length);
@@ -56,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{"OnTheLastSample", 4096, 10000, 9999, "cutoff-high"},
                       PointCase{"OnABlockBoundary", 512, 10000, 1024, "cutoff-low"},
                       PointCase{"MidBlock", 512, 10000, 1500, "cutoff-high"},
-                      PointCase{"OnTheSecondSampleOfOneSampleBlocks", 1, 300, 1, "tone"}),
+                      PointCase{"OnTheSecondSampleOfOneSampleBlocks", 1, 300, 1, "tone"},
+                      // 499.68 samples: the nearest sample, not the one before.
+                      PointCase{"AtAFractionOfASampleAboveOneHalf", 512, 2000, 500, "tone", "0.01041"}),
     [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
 
 struct SettledCase {
