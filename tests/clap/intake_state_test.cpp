@@ -44,6 +44,13 @@ const IntakeCase intakeCases[] = {
       {idTone, 0, 70.0},
       {idTone, 40, 14.0, clapCoreEventSpaceId, 7}},
      70.0, 70.0},
+    // A record too short for a value event is no value, even as the latest
+    // one at 0 or the last one of the block.
+    {"a short record, the latest at 0, is skipped",
+     {{idTone, 0, 30.0}, {idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 48}}, 30.0, 30.0},
+    {"a short record, the last, is skipped",
+     {{idTone, 10, 40.0}, {idTone, 20, 99.0, clapCoreEventSpaceId, clapEventParamValue, 48}}, nan, 40.0},
+    {"a short record alone is skipped", {{idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 55}}, nan, 50.0},
 };
 
 void fill(ClapEvents& list, const std::vector<Event>& events) {
