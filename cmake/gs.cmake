@@ -123,12 +123,18 @@ set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
 # The CLAP module: a file on Linux and Windows, a bundle folder on macOS.
 set(GS_CLAP_MODULE ${PROJECT_BINARY_DIR}/gs_example_fx_cab.clap)
 
-# gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX] [CLAP])
+# gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX] [CLAP] [TIMEOUT SECONDS])
 # A GoogleTest program registered with CTest.  BLACKBOX tests load the built
 # bundle; they find it through GS_BUNDLE_DIR in their environment.  CLAP
 # tests load the built CLAP module, through GS_CLAP_MODULE.
 function(gs_add_gtest name)
-  cmake_parse_arguments(T "BLACKBOX;CLAP" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BLACKBOX;CLAP" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # Every test here ends within seconds, under the sanitizers, wine and qemu
+  # too: a hung one costs a minute, not the run.  The few that take longer
+  # say so with TIMEOUT.
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
@@ -146,5 +152,5 @@ function(gs_add_gtest name)
     add_dependencies(${name} gs_example_fx_cab_clap)
     list(APPEND env ENVIRONMENT_MODIFICATION "GS_CLAP_MODULE=set:${GS_CLAP_MODULE}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${env} TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${env} TIMEOUT ${T_TIMEOUT})
 endfunction()
