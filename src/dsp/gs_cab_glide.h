@@ -65,6 +65,27 @@ inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float targ
 // then on, as the plain steps do within a block.  out[k][j] holds lane k's
 // value after sample j, up to the padded length; `moved` counts the samples
 // that moved each lane.
+// One sample of smooth4's lanes: the glide `g` advanced, the lanes that stop
+// at this sample held (`live` cleared, `held` their value), `moved` counted;
+// the value each lane has after the sample.
+inline gs_f32x4 smooth4_step(gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_i32x4* moved, gs_f32x4 target,
+                             gs_f32x4 coef, gs_f32x4 band) {
+    gs_u32x4 m = std::bit_cast<gs_u32x4>(*g != target);
+    gs_f32x4 d = *g - target;
+    gs_f32x4 p = d * coef;
+    gs_f32x4 y = p + target;
+    gs_f32x4 e = y - target;
+    gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= band);
+    gs_u32x4 go = *live & m;
+    gs_u32x4 still = *live & ~m, snapped = go & snap;
+    *moved -= std::bit_cast<gs_i32x4>(go);
+    *held = gs_select4(still, *g, *held);
+    *held = gs_select4(snapped, target, *held);
+    *live = *live & ~(still | snapped);
+    *g = y;
+    return gs_select4(*live, y, *held);
+}
+
 inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, float* const out[4],
                     std::size_t count, gs_i32x4* moved) {
     gs_f32x4 band = target * snap_thresh_sq;
@@ -73,24 +94,11 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
     gs_u32x4 live = gs_splat4u(0xFFFFFFFFu);
     gs_i32x4 n = gs_splat4i(0);
     for (std::size_t j = 0; j < count; j++) {
-        gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
-        gs_f32x4 d = g - target;
-        gs_f32x4 p = d * coef;
-        gs_f32x4 y = p + target;
-        gs_f32x4 e = y - target;
-        gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= band);
-        gs_u32x4 go = live & m;
-        gs_u32x4 still = live & ~m, snapped = go & snap;
-        n -= std::bit_cast<gs_i32x4>(go);
-        held = gs_select4(still, g, held);
-        held = gs_select4(snapped, target, held);
-        live = live & ~(still | snapped);
-        gs_f32x4 v = gs_select4(live, y, held);
+        gs_f32x4 v = smooth4_step(&g, &held, &live, &n, target, coef, band);
         out[0][j] = v[0];
         out[1][j] = v[1];
         out[2][j] = v[2];
         out[3][j] = v[3];
-        g = y;
     }
     *value = gs_select4(live, g, held);
     for (std::size_t j = count; j < padded(count); j++)
@@ -248,24 +256,11 @@ inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
         gains = gp + a->gain_target;
         a->gain_low[k] = gains[0];
         a->gain_high[k] = gains[1];
-        gs_u32x4 m = std::bit_cast<gs_u32x4>(g != target);
-        gs_f32x4 d = g - target;
-        gs_f32x4 p = d * a->coef;
-        gs_f32x4 y = p + target;
-        gs_f32x4 e = y - target;
-        gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= a->band);
-        gs_u32x4 go = live & m;
-        gs_u32x4 still = live & ~m, snapped = go & snap;
-        a->moved -= std::bit_cast<gs_i32x4>(go);
-        held = gs_select4(still, g, held);
-        held = gs_select4(snapped, target, held);
-        live = live & ~(still | snapped);
-        gs_f32x4 v = gs_select4(live, y, held);
+        gs_f32x4 v = smooth4_step(&g, &held, &live, &a->moved, target, a->coef, a->band);
         out[0][k] = v[0];
         out[1][k] = v[1];
         out[2][k] = v[2];
         out[3][k] = v[3];
-        g = y;
     }
     a->g = g;
     a->held = held;
