@@ -7,7 +7,7 @@
 
 #include "clap/clap_plugin.h"
 #include "fuzz_input.h"
-#include "params/state.h"
+#include "engine/state.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "clap/clap_plugin.h"
 #include "fuzz_input.h"
-#include "params/value_text.h"
+#include "engine/value_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // values on every other.
 #include <bit>
 
-#include "controller/controller.h"
+#include "vst3/controller.h"
 #include "fuzz_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

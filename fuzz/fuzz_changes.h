@@ -7,7 +7,7 @@
 
 #include "fuzz_input.h"
 #include "abi/vst3_abi.h"
-#include "params/params.h"
+#include "engine/params.h"
 
 struct FuzzQueue {
     IParamValueQueue iface;

@@ -9,8 +9,8 @@
 
 #include "clap/clap_plugin.h"
 #include "fuzz_input.h"
-#include "params/preset_file.h"
-#include "params/state.h"
+#include "engine/preset_file.h"
+#include "engine/state.h"
 
 namespace {
 

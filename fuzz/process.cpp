@@ -19,7 +19,7 @@
 #include "fuzz_changes.h"
 #include "fuzz_stream.h"
 #include "dsp/gs_cpu.h"
-#include "processor/processor_ops.h"
+#include "vst3/processor_ops.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // as it took, holding three numbers, keep its values on every other, and
 // getState must then write the adjusted values.
 #include "fuzz_stream.h"
-#include "processor/processor_ops.h"
+#include "vst3/processor_ops.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <bit>
 #include <cmath>
 
-#include "controller/controller.h"
-#include "controller/value_text.h"
+#include "vst3/controller.h"
+#include "vst3/value_text.h"
 #include "fuzz_input.h"
 
 namespace {

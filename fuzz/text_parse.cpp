@@ -6,8 +6,8 @@
 #include <bit>
 #include <vector>
 
-#include "controller/controller.h"
-#include "controller/value_text.h"
+#include "vst3/controller.h"
+#include "vst3/value_text.h"
 #include "fuzz_input.h"
 
 namespace {

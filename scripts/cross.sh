@@ -27,7 +27,7 @@ gs_render_automated() {
   local tree=$1 out=$2 program
   shift 2
   gs_build "$tree" --target processor_blackbox_test || return 1
-  program=$GS_OUT/$tree/tests/processor/processor_blackbox_test
+  program=$GS_OUT/$tree/tests/vst3/processor_blackbox_test
   [ -f "$program.exe" ] && program=$program.exe
   rm -f "$out"
   GS_BUNDLE_DIR=$GS_OUT/$tree/gs_example_fx_cab.vst3 GS_RENDER_OUT=$out "$@" "$program" \

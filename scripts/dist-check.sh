@@ -43,7 +43,7 @@ info=$bundle/Contents/Resources/moduleinfo.json
 # The one automated render of the build tree's own module, the reference.
 native=$GS_OUT/native
 GS_BUNDLE_DIR=$native/$product.vst3 GS_RENDER_OUT=$work/reference.f32 \
-  "$native/tests/processor/processor_blackbox_test" --gtest_filter=$render_test >"$work/log" 2>&1 ||
+  "$native/tests/vst3/processor_blackbox_test" --gtest_filter=$render_test >"$work/log" 2>&1 ||
   fail "no reference render from $native: $(tail -n 3 "$work/log")"
 
 # check_elf LABEL FILE: a Linux module of the archive needs no library and
@@ -51,7 +51,7 @@ GS_BUNDLE_DIR=$native/$product.vst3 GS_RENDER_OUT=$work/reference.f32 \
 # no ELF object at all is left to the loader, which refuses it.
 check_elf() {
   readelf -h "$2" >/dev/null 2>&1 || return 0
-  bash "$GS_ROOT/tests/module/check_module.sh" needed-elf readelf nm "$2" >"$work/log" 2>&1 ||
+  bash "$GS_ROOT/tests/host/check_module.sh" needed-elf readelf nm "$2" >"$work/log" 2>&1 ||
     fail "$1: $(grep FAIL "$work/log")"
 }
 
@@ -134,11 +134,11 @@ check_piece() {
     ;;
   vst3-linux-x86_64)
     check_elf "$1" "$bundle/Contents/x86_64-linux/$product.so"
-    check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/processor/processor_blackbox_test"
+    check_module "$1" "$native/tools/moduleinfo/gs_moduleinfo" "$native/tests/vst3/processor_blackbox_test"
     ;;
   vst3-windows-x86_64)
     local tree=$GS_OUT/windows-test
-    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo.exe" "$tree/tests/processor/processor_blackbox_test.exe" \
+    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo.exe" "$tree/tests/vst3/processor_blackbox_test.exe" \
       "$gs_wine"
     ;;
   clap-linux-x86_64)
@@ -153,7 +153,7 @@ check_piece() {
   vst3-linux-aarch64)
     local tree=$GS_OUT/linux-arm64
     check_elf "$1" "$bundle/Contents/aarch64-linux/$product.so"
-    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo" "$tree/tests/processor/processor_blackbox_test" \
+    check_module "$1" "$tree/tools/moduleinfo/gs_moduleinfo" "$tree/tests/vst3/processor_blackbox_test" \
       "${GS_QEMU_ARM64[@]}"
     ;;
   lv2-linux-aarch64)

@@ -8,12 +8,10 @@ src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
 declare -A may=(
   [abi]=""
   [dsp]=""
-  [params]="abi"
-  [processor]="abi dsp params"
-  [controller]="abi params"
-  [lv2]="abi dsp params"
-  [clap]="abi dsp params"
-  [module]="abi params processor controller"
+  [engine]="abi dsp"
+  [vst3]="abi dsp engine"
+  [clap]="abi dsp engine"
+  [lv2]="abi dsp engine"
 )
 status=0
 for dir in "$src"/*/; do

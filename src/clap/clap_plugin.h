@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstddef>
 
-#include "abi/byte_lock.h"
+#include "engine/byte_lock.h"
 #include "abi/clap_abi.h"
 #include "dsp/plugin_dsp.h"
-#include "params/params.h"
+#include "engine/params.h"
 
 struct clapPlugin {
     clap_plugin_t plugin;     // what the host holds; plugin_data points back here

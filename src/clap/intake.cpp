@@ -3,7 +3,7 @@
 // it cannot hand on now, it hands on at its next call that gets the lock.
 #include <cmath>
 
-#include "abi/byte_lock.h"
+#include "engine/byte_lock.h"
 #include "clap/clap_plugin.h"
 
 bool clapSyncLockTry(clapPlugin* p) { return byteLockTry(&p->syncLock); }

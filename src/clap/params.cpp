@@ -5,7 +5,7 @@
 
 #include "clap/clap_plugin.h"
 #include "clap/value_text.h"
-#include "params/value_text.h"
+#include "engine/value_text.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #endif
 
 #include "clap/clap_plugin.h"
-#include "params/factory_presets.h"
-#include "params/preset_file.h"
+#include "engine/factory_presets.h"
+#include "engine/preset_file.h"
 
 namespace {
 

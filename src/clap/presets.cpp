@@ -8,7 +8,7 @@
 #include <new>
 
 #include "clap/clap_plugin.h"
-#include "params/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 

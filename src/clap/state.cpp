@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "clap/clap_plugin.h"
-#include "params/state.h"
+#include "engine/state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "params/value_text.h"
+#include "engine/value_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "params/params.h"
+#include "engine/params.h"
 
 // Under the vendor's web address (the factory's vendor URL).
 inline constexpr const char* lv2PluginUri = "https://www.velmarix.example/plugins/gs_example_fx_cab";

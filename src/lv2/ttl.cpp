@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "lv2/lv2_plugin.h"
-#include "params/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 

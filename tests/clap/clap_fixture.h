@@ -10,7 +10,7 @@
 #include "host/clap_host.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "processor/blocks.h"
+#include "host/blocks.h"
 
 // The VST 3 identifiers serve, in row order.
 inline constexpr std::uint32_t paramIds[3] = {idCutoffLow, idCutoffHigh, idTone};

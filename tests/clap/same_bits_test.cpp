@@ -8,7 +8,7 @@
 
 #include "clap/clap_fixture.h"
 #include "host/param_changes.h"
-#include "processor/bb_fixture.h"
+#include "host/bb_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "params/params.h"
+#include "engine/params.h"
 
 struct Lv2Module {
     void* handle = nullptr;

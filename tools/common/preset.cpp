@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "params/preset_file.h"
+#include "engine/preset_file.h"
 
 namespace {
 

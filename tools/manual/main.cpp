@@ -18,7 +18,7 @@
 #include <string>
 
 #include "response/figures.h"
-#include "params/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/preset.h"
 #include "host/stream.h"
 #include "host/uid_hex.h"
-#include "params/factory_presets.h"
+#include "engine/factory_presets.h"
 
 namespace {
 

@@ -1,0 +1,63 @@
+#include "engine/params.h"
+
+#include <cmath>
+
+constexpr ParameterInfo parameterInfo[parameterCount] = {
+    {0x2F749FE2, u"Cutoff low", u"Cutoff low", u"%", 0, 0.5, 0, kCanAutomate},
+    {0x1075B514, u"Cutoff high", u"Cutoff high", u"%", 0, 0.5, 0, kCanAutomate},
+    {0x4C2D6AF2, u"Tone", u"Tone", u"%", 0, 0.5, 0, kCanAutomate},
+};
+
+constexpr ParameterData parameterInData[parameterCount] = {
+    {0, 0.0, 100.0, 50.0, 0, 0.0},
+    {1, 0.0, 100.0, 50.0, 0, 0.0},
+    {2, 0.0, 100.0, 50.0, 0, 0.0},
+};
+
+constexpr uint64 parameterInfoToDataIndex[parameterCount] = {0, 1, 2};
+
+std::optional<std::size_t> parameterGetIndexById(ParamID id) {
+    if (id == parameterInfo[0].id) return 0;
+    if (id == parameterInfo[1].id) return 1;
+    if (id == parameterInfo[2].id) return 2;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> parameterDataRowById(ParamID id) {
+    std::optional<std::size_t> info = parameterGetIndexById(id);
+    if (!info) return std::nullopt;
+    return static_cast<std::size_t>(parameterInfoToDataIndex[*info]);
+}
+
+double parameterMap(const ParameterData& row, double normalized) {
+    if (row.flags & parameterFlagLogarithmic) return std::exp(normalized * row.factor) * row.min;
+    return (row.max - row.min) * normalized + row.min;
+}
+
+double parameterUnmap(const ParameterData& row, double plain) {
+    if (row.flags & parameterFlagLogarithmic) return std::log(plain / row.min) / row.factor;
+    return (plain - row.min) / (row.max - row.min);
+}
+
+// Halves away from zero, truncated through a signed 32-bit integer.  Beyond
+// that integer's range the conversion would be undefined (on x86 it gives
+// INT32_MIN, so a huge positive value would clamp to the minimum): such values
+// saturate instead and the clamp that follows decides.  NaN passes through.
+static double parameterRoundHalfAway(double v) {
+    double r = v >= 0.0 ? v + 0.5 : v - 0.5;
+    if (r >= 2147483648.0) return 2147483647.0;
+    if (r <= -2147483649.0) return -2147483648.0;
+    if (r != r) return r;
+    return static_cast<double>(static_cast<int32>(r));
+}
+
+double parameterAdjust(const ParameterData& row, double plain) {
+    double v = plain;
+    if (row.flags & (parameterFlagOnOff | parameterFlagOnOffAlt))
+        v = v >= 0.5 ? 1.0 : 0.0;
+    else if (row.flags & parameterFlagInteger)
+        v = parameterRoundHalfAway(v);
+    if (v < row.min) return row.min;
+    if (v > row.max) return row.max;
+    return v;
+}
