@@ -3,7 +3,7 @@
 // beside the byte, against the bare exchanges it was before.
 #include <cstdint>
 
-#include "abi/byte_lock.h"
+#include "engine/byte_lock.h"
 #include "bench_signal.h"
 
 namespace {
