@@ -8,6 +8,15 @@ add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 # archive's name from CMake.
 add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 
+# Who the plug-in is, for the files CMake writes (Info.plist, the preset
+# folders): read from the one place the code has it, src/engine/identity.h.
+foreach(field Name Vendor ClapId)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/src/engine/identity.h line REGEX "identity${field} = \"")
+  string(REGEX REPLACE ".*identity${field} = \"([^\"]*)\".*" "\\1" value "${line}")
+  string(TOUPPER ${field} upper)
+  set(GS_IDENTITY_${upper} "${value}")
+endforeach()
+
 # Reproducible outputs: two builds of one commit in different folders give
 # the same bytes.  No folder of the build in any object (file names in
 # debug information and __FILE__; the build folder's map comes last, so it

@@ -68,7 +68,7 @@ void takeEvents(Events& e, FuzzInput& in, uint32 frames) {
         v.header.space_id = shape & 0x08 ? static_cast<uint16>(in.range(0, 3)) : clapCoreEventSpaceId;
         v.header.type = shape & 0x10 ? static_cast<uint16>(in.range(0, 12)) : clapEventParamValue;
         uint8 which = in.take<uint8>();
-        v.param_id = which < 240 ? parameterInfo[which % 3].id : in.take<uint32>();
+        v.param_id = which < 240 ? parameterRows[which % 3].id : in.take<uint32>();
         v.value = takeValue(in);
         std::memcpy(slot.data(), &v, size < sizeof v ? size : sizeof v);
         e.slots.push_back(std::move(slot));
@@ -195,7 +195,7 @@ float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigne
 void checkValues(Side& s) {
     for (std::size_t i = 0; i < parameterCount; ++i) {
         double v = -1.0;
-        FUZZ_CHECK(s.params->get_value(s.plugin, parameterInfo[i].id, &v));
+        FUZZ_CHECK(s.params->get_value(s.plugin, parameterRows[i].id, &v));
         FUZZ_CHECK(v >= 0.0 && v <= 100.0);
     }
 }

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int i = 0; i < 3; ++i) expected[i] = clampPercent(v[i]);
         for (int i = 0; i < 3; ++i) {
             double shown = -1.0;
-            FUZZ_CHECK(params->get_value(plugin, parameterInfo[i].id, &shown));
+            FUZZ_CHECK(params->get_value(plugin, parameterRows[i].id, &shown));
             FUZZ_CHECK(shown == expected[i]);
         }
 

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const clap_plugin_t* plugin = clapPluginCreate(&host);
     FUZZ_CHECK(plugin && plugin->init(plugin));
     auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, clapExtParams));
-    uint32 id = parameterInfo[in.range(0, parameterCount - 1)].id;
+    uint32 id = parameterRows[in.range(0, parameterCount - 1)].id;
 
     // A double: its bits, or a count of thousandths, which lands near the
     // ties between two hundredths.

@@ -8,6 +8,7 @@
 #include "fuzz_input.h"
 #include "abi/vst3_abi.h"
 #include "engine/params.h"
+#include "vst3/tables.h"
 
 struct FuzzQueue {
     IParamValueQueue iface;

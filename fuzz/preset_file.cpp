@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr PresetClassId ours = presetClassIdOf(dataPluginCID);
+constexpr PresetClassId ours = presetClassIdOf(identityProcessorClass);
 
 bool isHeaderRefusal(PresetRefusal r) {
     return r == PresetRefusal::tooShort || r == PresetRefusal::notVst3 || r == PresetRefusal::version ||
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(took == twelveBytesOfNumbers(state, whole.stateSize));
     for (std::size_t row = 0; row < parameterCount; ++row) {
         double v = -1.0;
-        FUZZ_CHECK(clapParams.get_value(plugin, parameterInfo[row].id, &v));
+        FUZZ_CHECK(clapParams.get_value(plugin, parameterRows[row].id, &v));
         FUZZ_CHECK(v >= parameterInData[row].min && v <= parameterInData[row].max);
     }
     plugin->destroy(plugin);

@@ -2,13 +2,13 @@
 # pass, and a long render must give the same bits at both levels, so that no
 # optimisation, contraction or reassociation changes a result.
 source "$(dirname "$0")/../lib.sh"
-targets=(gs_dsp_test gs_params_test gs_dsp_digest)
+targets=(gs_dsp_test gs_engine_test gs_dsp_digest)
 declare -A digest
 for level in O0 O2; do
   dir=dsp-$level
   gs_configure "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-$level" -DGS_BENCH=OFF -DGS_TOOLS=OFF || exit 1
   gs_build "$dir" --target "${targets[@]}" || exit 1
-  for t in dsp/gs_dsp_test params/gs_params_test; do
+  for t in dsp/gs_dsp_test engine/gs_engine_test; do
     echo "--- -$level $t"
     "$GS_OUT/$dir/tests/$t" --gtest_brief=1 || exit 1
   done

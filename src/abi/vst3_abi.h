@@ -110,10 +110,6 @@ inline constexpr Uid Steinberg_Vst_IParameterChanges_iid = uidFromWords(0xA47796
 inline constexpr Uid Steinberg_Vst_IParamValueQueue_iid = uidFromWords(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 inline constexpr Uid Steinberg_Vst_IComponentHandler_iid = uidFromWords(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
-// The module's two classes: the processor and its edit controller.
-inline constexpr Uid dataPluginCID = uidFromWords(0x5E3A9C17, 0x42B84D06, 0x9F7EB21C, 0x8D4A6F93);
-inline constexpr Uid dataControllerCID = uidFromWords(0x8B61F2D4, 0x0C7E4A95, 0xA3D86E40, 0xB95C17F2);
-
 // ---------------------------------------------------------------- constants
 
 enum : int32 { kNoFlags = 0, kClassesDiscardable = 1, kLicenseCheck = 2, kComponentNonDiscardable = 8, kUnicode = 16 };

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstddef>
 
-#include "engine/byte_lock.h"
 #include "abi/clap_abi.h"
+#include "engine/byte_lock.h"
 #include "dsp/plugin_dsp.h"
 #include "engine/params.h"
 
@@ -23,9 +23,10 @@ struct clapPlugin {
     uint8 active;
     uint8 processing;
 
-    // As in the VST 3 processor: the values as the audio thread last
-    // received them, the values shared with the state calls under syncLock,
-    // and the flags that say what the audio thread must reconcile.
+    // The engine's exchange (engine/exchange.h): the values as the audio
+    // thread last received them, the values shared with the state calls
+    // under syncLock, and the flags that say what the audio thread must
+    // reconcile.
     float paramValues[parameterCount];
     float paramValuesSync[parameterCount];
     byteLock syncLock;
@@ -65,19 +66,12 @@ void clapTellHostValuesChanged(clapPlugin* p);
 bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size);
 
 // The load of decoded plain values (row order, as the state holds them):
-// adjusted into their ranges, shown at once, handed to the audio thread as a
-// loaded state (settled at the next activation if inactive, gliding from the
-// next block if active), and announced to the host with a rescan.  False,
-// and nothing changed, when the audio thread holds the values too long (or
-// the caller is the thread that holds them).
+// the engine's load (adjusted, shown at once, handed to the audio thread as
+// a loaded state: settled at the next activation if inactive, gliding from
+// the next block if active), then announced to the host with a rescan.
+// False, and nothing changed, when the audio thread holds the values too
+// long (or the caller is the thread that holds them).
 bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]);
-
-// The byte lock between the audio thread and the state calls: one attempt
-// for the audio thread, a yielding wait for the state calls that gives up
-// (false) at once on the thread that holds the lock, or after a second.
-bool clapSyncLockTry(clapPlugin* p);
-bool clapSyncLockWait(clapPlugin* p);
-void clapSyncLockRelease(clapPlugin* p);
 
 // The parameter intake for one side of a block, with the events the host
 // gave (or null): at the block start, each parameter's latest value event at

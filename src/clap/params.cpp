@@ -1,5 +1,5 @@
-// The parameters extension: the three rows of the shared tables with their
-// VST 3 identifiers, names and plain ranges, the values the audio thread
+// The parameters extension: the engine's three rows with their
+// identifiers, names and plain ranges, the values the audio thread
 // publishes, the value text in UTF-8, and flush.
 #include <cstring>
 
@@ -9,44 +9,33 @@
 
 namespace {
 
-// The title in UTF-8 (`capacity` bytes with the terminating zero); the
-// tables' titles are in the Basic Multilingual Plane.
-void putUtf8(char* out, std::size_t capacity, const char16* text) {
-    std::size_t n = 0;
-    for (; *text; ++text) {
-        char32_t c = *text;
-        std::size_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (n + need >= capacity) break;
-        if (need == 1) {
-            out[n++] = static_cast<char>(c);
-        } else if (need == 2) {
-            out[n++] = static_cast<char>(0xC0 | (c >> 6));
-            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out[n++] = static_cast<char>(0xE0 | (c >> 12));
-            out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
+// `text` (UTF-8) into `capacity` bytes with the terminating zero, cut at a
+// character boundary if it does not fit.
+void putUtf8(char* out, std::size_t capacity, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n >= capacity) {
+        n = capacity - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     }
+    std::memcpy(out, text, n);
     out[n] = 0;
 }
 
 uint32 clapParamsCount(const clap_plugin_t*) { return parameterCount; }
 
-// In the VST 3 controller's order: row i of parameterInfo.
+// In the hosts' order: row i of parameterRows.
 bool clapParamsGetInfo(const clap_plugin_t*, uint32 index, clap_param_info_t* info) {
     if (index >= parameterCount || !info) return false;
-    const ParameterInfo& shown = parameterInfo[index];
+    const ParameterRow& shown = parameterRows[index];
     const ParameterData& data = parameterInData[parameterInfoToDataIndex[index]];
     *info = clap_param_info_t{};
     info->id = shown.id;
     info->flags = 0;
-    if (shown.flags & kCanAutomate) info->flags |= clapParamIsAutomatable;
-    if (shown.flags & kIsReadOnly) info->flags |= clapParamIsReadonly;
-    if (shown.flags & kIsHidden) info->flags |= clapParamIsHidden;
-    if (shown.stepCount > 0) info->flags |= clapParamIsStepped;
+    if (shown.automatable) info->flags |= clapParamIsAutomatable;
+    if (data.flags & (parameterFlagOnOff | parameterFlagOnOffAlt | parameterFlagInteger))
+        info->flags |= clapParamIsStepped;
     info->cookie = nullptr;
-    putUtf8(info->name, sizeof info->name, shown.title);
+    putUtf8(info->name, sizeof info->name, shown.name);
     info->min_value = data.min;
     info->max_value = data.max;
     info->default_value = data.def;

@@ -8,6 +8,8 @@
 
 #include "clap/clap_plugin.h"
 #include "dsp/fp_mode.h"
+#include "engine/exchange.h"
+#include "engine/identity.h"
 
 namespace {
 
@@ -17,14 +19,14 @@ constexpr const char* clapFeatures[] = {"audio-effect", "filter", "mono", nullpt
 
 const clap_plugin_descriptor_t clapDescriptor = {
     .clap_version = clapVersion,
-    .id = "example.velmarix.gs_example_fx_cab",
-    .name = "Grindstave cab simulator example",
-    .vendor = "Velmarix",
-    .url = "https://www.velmarix.example",
+    .id = identityClapId,
+    .name = identityName,
+    .vendor = identityVendor,
+    .url = identityVendorUrl,
     .manual_url = "",
     .support_url = "",
-    .version = GS_VERSION,
-    .description = "A mono loudspeaker-cabinet simulator",
+    .version = identityVersion,
+    .description = identityDescription,
     .features = clapFeatures,
 };
 
@@ -203,13 +205,6 @@ const clap_plugin_t* clapPluginCreate(const clap_host_t* host) {
         .on_main_thread = clapPluginOnMainThread,
     };
     p->host = host;
-    pluginDspInit(&p->dsp);
-    for (std::size_t row = 0; row < parameterCount; ++row) {
-        p->paramValues[row] = static_cast<float>(parameterInData[row].def);
-        p->paramValuesSync[row] = p->paramValues[row];
-        p->shown[row].store(p->paramValues[row]);
-        pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->paramValues[row]);
-    }
-    p->synced = 1;
+    exchangeStartOnDefaults(p);
     return &p->plugin;
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr PresetClassId processorClass = presetClassIdOf(dataPluginCID);
+constexpr PresetClassId processorClass = presetClassIdOf(identityProcessorClass);
 
 // How a load ended: no message when it went well; otherwise why not, and
 // the system's error number if the system said so (0 otherwise).

@@ -1,6 +1,6 @@
 // Preset discovery: a factory of one provider, which tells a host's indexer
 // about the factory presets without a plug-in being made.  They live inside
-// the module (the table in params/factory_presets.h), each named by its load
+// the module (the table in engine/factory_presets.h), each named by its load
 // key, which is its name; the installed .vstpreset files are declared as a
 // file type that the plug-in loads too.
 #include <cstdlib>
@@ -9,14 +9,31 @@
 
 #include "clap/clap_plugin.h"
 #include "engine/factory_presets.h"
+#include "engine/identity.h"
 
 namespace {
 
+// Two texts one after the other, made at compile time.
+struct joinedText {
+    char text[96];
+};
+
+constexpr joinedText joined(const char* head, const char* tail) {
+    joinedText t{};
+    std::size_t n = 0;
+    for (const char* part : {head, tail})
+        for (std::size_t i = 0; part[i]; ++i) t.text[n++] = part[i];
+    return t;
+}
+
+constexpr joinedText providerId = joined(identityClapId, ".factory-presets");
+constexpr joinedText providerName = joined(identityName, " factory presets");
+
 constexpr clap_preset_discovery_provider_descriptor_t providerDescriptor = {
     .clap_version = clapVersion,
-    .id = "example.velmarix.gs_example_fx_cab.factory-presets",
-    .name = "Grindstave cab simulator example factory presets",
-    .vendor = "Velmarix",
+    .id = providerId.text,
+    .name = providerName.text,
+    .vendor = identityVendor,
 };
 
 constexpr clap_preset_discovery_filetype_t presetFileType = {

@@ -2,9 +2,8 @@
 // project moves between the two plug-ins with nothing lost, and the same
 // answers to a bad state as its setState.  The lock is held only while the
 // values and the flags are copied; the streams are used outside it.
-#include <cmath>
-
 #include "clap/clap_plugin.h"
+#include "engine/exchange.h"
 #include "engine/state.h"
 
 namespace {
@@ -37,11 +36,10 @@ int64 readUpTo(const clap_istream_t* stream, uint8* bytes, uint64 capacity) {
 bool clapStateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (!stream) return false;
+    float values[parameterCount];
+    if (!exchangeSaveValues(p, values)) return false;
     uint8 bytes[stateSize];
-    if (!clapSyncLockWait(p)) return false;
-    for (std::size_t i = 0; i < parameterCount; ++i) stateStoreFloat(bytes + 4 * i, p->paramValuesSync[i]);
-    p->synced = 0;
-    clapSyncLockRelease(p);
+    stateEncode(values, bytes);
     return writeAll(stream, bytes, stateSize);
 }
 
@@ -55,25 +53,12 @@ bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
 }  // namespace
 
 bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size) {
-    if (size != stateSize) return false;
     float values[parameterCount];
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        values[i] = stateLoadFloat(bytes + 4 * i);
-        if (std::isnan(values[i])) return false;
-    }
-    return clapLoadDecodedValues(p, values);
+    return size == stateSize && stateDecode(bytes, values) && clapLoadDecodedValues(p, values);
 }
 
 bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]) {
-    if (!clapSyncLockWait(p)) return false;
-    p->synced = 0;
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        auto row = static_cast<std::size_t>(parameterInfoToDataIndex[parameterInData[i].index]);
-        p->paramValuesSync[row] = static_cast<float>(parameterAdjust(row, values[i]));
-        p->shown[row].store(p->paramValuesSync[row], std::memory_order_relaxed);
-    }
-    p->stateChanged = 1;
-    clapSyncLockRelease(p);
+    if (!exchangeLoadDecoded(p, values)) return false;
     clapTellHostValuesChanged(p);
     return true;
 }

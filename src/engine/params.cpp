@@ -2,28 +2,27 @@
 
 #include <cmath>
 
-constexpr ParameterInfo parameterInfo[parameterCount] = {
-    {0x2F749FE2, u"Cutoff low", u"Cutoff low", u"%", 0, 0.5, 0, kCanAutomate},
-    {0x1075B514, u"Cutoff high", u"Cutoff high", u"%", 0, 0.5, 0, kCanAutomate},
-    {0x4C2D6AF2, u"Tone", u"Tone", u"%", 0, 0.5, 0, kCanAutomate},
-};
+namespace {
 
-constexpr ParameterData parameterInData[parameterCount] = {
-    {0, 0.0, 100.0, 50.0, 0, 0.0},
-    {1, 0.0, 100.0, 50.0, 0, 0.0},
-    {2, 0.0, 100.0, 50.0, 0, 0.0},
-};
+constexpr ParameterData dataRowOf(std::size_t i) {
+    const ParameterRow& r = parameterRows[i];
+    return {i, r.min, r.max, r.def, r.flags, r.factor};
+}
+
+} // namespace
+
+constexpr ParameterData parameterInData[parameterCount] = {dataRowOf(0), dataRowOf(1), dataRowOf(2)};
 
 constexpr uint64 parameterInfoToDataIndex[parameterCount] = {0, 1, 2};
 
-std::optional<std::size_t> parameterGetIndexById(ParamID id) {
-    if (id == parameterInfo[0].id) return 0;
-    if (id == parameterInfo[1].id) return 1;
-    if (id == parameterInfo[2].id) return 2;
+std::optional<std::size_t> parameterGetIndexById(uint32 id) {
+    if (id == parameterRows[0].id) return 0;
+    if (id == parameterRows[1].id) return 1;
+    if (id == parameterRows[2].id) return 2;
     return std::nullopt;
 }
 
-std::optional<std::size_t> parameterDataRowById(ParamID id) {
+std::optional<std::size_t> parameterDataRowById(uint32 id) {
     std::optional<std::size_t> info = parameterGetIndexById(id);
     if (!info) return std::nullopt;
     return static_cast<std::size_t>(parameterInfoToDataIndex[*info]);

@@ -12,7 +12,8 @@
 // plug-in takes is for the plug-in to say.
 #pragma once
 
-#include "abi/vst3_abi.h"
+#include "engine/identity.h"
+#include "engine/types.h"
 
 inline constexpr int64 presetHeaderSize = 48;
 inline constexpr int64 presetClassIdSize = 32;
@@ -46,25 +47,17 @@ struct PresetCheck {
     int64 stateSize = 0;
 };
 
-// The 32 hex digits (and a zero) of a processor class as a preset holds it,
-// made at compile time from the platform's layout of the identifier.
+// The 32 hex digits (and a zero) of a processor class as a preset holds it:
+// its four words, most significant digit first, on every platform.
 struct PresetClassId {
     char text[presetClassIdSize + 1];
 };
 
-constexpr PresetClassId presetClassIdOf(const Uid& uid) {
-#if defined(_WIN32)
-    constexpr int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-#else
-    constexpr int order[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-#endif
+constexpr PresetClassId presetClassIdOf(const identityClassWords& c) {
     constexpr char digits[] = "0123456789ABCDEF";
     PresetClassId id{};
-    for (int i = 0; i < 16; ++i) {
-        auto byte = static_cast<uint8>(uid.bytes[order[i]]);
-        id.text[2 * i] = digits[byte >> 4];
-        id.text[2 * i + 1] = digits[byte & 0xF];
-    }
+    for (int w = 0; w < 4; ++w)
+        for (int d = 0; d < 8; ++d) id.text[8 * w + d] = digits[(c.words[w] >> (28 - 4 * d)) & 0xF];
     id.text[presetClassIdSize] = 0;
     return id;
 }

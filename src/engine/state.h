@@ -1,23 +1,20 @@
-// The processor state: three little-endian binary32 plain values in row
-// order, no header.  Shared by the processor and the controller.
+// The plug-in's state, the same in every format: the three plain values as
+// little-endian binary32 in row order, 12 bytes, no header.  Reading the
+// bytes from a host's stream, and how long a stream may be, is each
+// binding's own.
 #pragma once
 
-#include "abi/vst3_abi.h"
+#include "engine/params.h"
 
 inline constexpr int64 stateSize = 12;
-
-// The most a state read takes from a stream: the 12 bytes of a state and one
-// more, which tells a longer stream from a state.
-inline constexpr int64 stateReadLimit = stateSize + 1;
-
-// Reads the start of `stream`, as many bytes as it says it holds but at most
-// stateReadLimit, into a buffer taken with std::malloc, which the caller
-// gives back with std::free; *length is that count.  Reads that deliver less
-// than asked are followed by more until the count is reached; a stream that
-// ends (or fails) before it is a failure.  0 on success (with *data null for
-// an empty stream), -1 on failure, with *data null and nothing to give back.
-int32 stateRead(IBStream* stream, uint8** data, int64* length);
 
 // Little-endian image of one value, whatever the processor's byte order.
 void stateStoreFloat(uint8* at, float value);
 float stateLoadFloat(const uint8* at);
+
+// The 12 bytes of three values.
+void stateEncode(const float values[parameterCount], uint8* bytes);
+
+// The three values of 12 bytes; false when one of them is not a number,
+// which no state of ours holds.  `values` is written either way.
+bool stateDecode(const uint8* bytes, float values[parameterCount]);

@@ -2,9 +2,9 @@
 // the six operations of the descriptor, and the one exported function.
 //
 // Controls arrive as plain percent values on their ports.  Each run takes
-// those that differ from the value held (clamped to the row's range, NaN
-// ignored, as the VST 3 intake takes a host value) and hands them to the DSP
-// before the block.  The first run after activate then settles the DSP on
+// them through the engine's exchange (a plain value adjusted to its row,
+// NaN passed over, only a change handed to the DSP) before the block; with
+// no state calls there is no lock, and each value reaches the DSP at once.  The first run after activate then settles the DSP on
 // them, so that a session opens on its saved values instead of gliding in.
 //
 // The enable port switches between the cabinet and the input as it is,
@@ -22,6 +22,7 @@
 
 #include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
+#include "engine/exchange.h"
 #include "lv2/enable_fade.h"
 #include "lv2/lv2_plugin.h"
 
@@ -30,7 +31,7 @@ namespace {
 struct lv2Plugin {
     pluginDsp dsp;
     float sampleRate;
-    float values[parameterCount];          // plain values the DSP was last given, in data row order
+    float paramValues[parameterCount];     // plain values the DSP was last given, in data row order
     const float* controls[parameterCount]; // control ports, in parameterInfo order
     const float* enabled;                  // the enable port
     const float* input;
@@ -44,22 +45,11 @@ struct lv2Plugin {
 // and the cabinet's output sit on the stack beside each other.
 constexpr std::size_t fadeChunk = 64;
 
-void handToDsp(lv2Plugin* p, std::size_t row) {
-    pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->values[row]);
-}
-
-// Only exact equality counts as unchanged, as in the VST 3 intake.
 void takeControls(lv2Plugin* p) {
     for (std::size_t info = 0; info < parameterCount; ++info) {
         if (!p->controls[info]) continue;
-        float control = *p->controls[info];
-        // Not a value at all: a NaN target would stay in the filters for good.
-        if (std::isnan(control)) continue;
         auto row = static_cast<std::size_t>(parameterInfoToDataIndex[info]);
-        double plain = parameterAdjust(row, control);
-        if (plain == static_cast<double>(p->values[row])) continue;
-        p->values[row] = static_cast<float>(plain);
-        handToDsp(p, row);
+        exchangeTake(p, row, *p->controls[info], true);
     }
     // A toggle: above 0 is on.  NaN says nothing, as for the controls.
     if (p->enabled && !std::isnan(*p->enabled)) p->fade.enabled = *p->enabled > 0.0f;
@@ -89,11 +79,7 @@ LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const 
     if (!p) return nullptr;
     p->sampleRate = static_cast<float>(sampleRate);
     lv2EnableFadeInit(&p->fade, p->sampleRate, lv2EnableFadeSeconds);
-    pluginDspInit(&p->dsp);
-    for (std::size_t row = 0; row < parameterCount; ++row) {
-        p->values[row] = static_cast<float>(parameterInData[row].def);
-        handToDsp(p, row);
-    }
+    exchangeStartOnDefaults(p);
     return p;
 }
 

@@ -1,5 +1,5 @@
 // What the LV2 binding and its description generator agree on: the plug-in's
-// URI, name and maintainer, and the port layout.  Ports 0 and 1 are the mono
+// identity (the engine's, under LV2's names) and the port layout.  Ports 0 and 1 are the mono
 // audio input and output; the controls follow in parameterInfo order, one per
 // parameter, and the enable switch comes last, so that the ports of the
 // releases before it keep their indices.
@@ -7,17 +7,16 @@
 
 #include <cstdint>
 
+#include "engine/identity.h"
 #include "engine/params.h"
 
-// Under the vendor's web address (the factory's vendor URL).
-inline constexpr const char* lv2PluginUri = "https://www.velmarix.example/plugins/gs_example_fx_cab";
-inline constexpr const char* lv2PluginName = "Grindstave cab simulator example";
-inline constexpr const char* lv2PluginShortName = "Cabinet simulator";
-inline constexpr const char* lv2PluginDescription = "A mono loudspeaker-cabinet simulator";
-inline constexpr const char* lv2VendorName = "Velmarix";
-inline constexpr const char* lv2VendorUrl = "https://www.velmarix.example";
-inline constexpr const char* lv2VendorEmail = "info@velmarix.example";
-inline constexpr const char* lv2ModuleFile = "gs_example_fx_cab.so";
+inline constexpr const char* lv2PluginUri = identityLv2Uri;
+inline constexpr const char* lv2PluginName = identityName;
+inline constexpr const char* lv2PluginShortName = identityShortName;
+inline constexpr const char* lv2PluginDescription = identityDescription;
+inline constexpr const char* lv2VendorName = identityVendor;
+inline constexpr const char* lv2VendorUrl = identityVendorUrl;
+inline constexpr const char* lv2VendorEmail = identityVendorEmail;
 
 enum lv2Port : std::uint32_t {
     lv2PortInput = 0,

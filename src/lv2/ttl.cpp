@@ -28,14 +28,6 @@ constexpr const char* prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#>
                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
 
-// The tables hold ASCII text in their UTF-16 fields.
-std::string ascii(const char16* text) {
-    std::string out;
-    for (; *text; ++text)
-        out += *text < 0x80 ? static_cast<char>(*text) : '?';
-    return out;
-}
-
 // What a user types: "Cutoff low" is cutoff_low.
 std::string symbolOf(const std::string& title) {
     std::string out;
@@ -113,12 +105,12 @@ std::string audioPort(std::uint32_t index, const char* direction, const char* sy
 }
 
 bool controlPort(std::size_t info, std::string* out) {
-    const ParameterInfo& p = parameterInfo[info];
+    const ParameterRow& p = parameterRows[info];
     const ParameterData& d = parameterInData[parameterInfoToDataIndex[info]];
-    std::string title = ascii(p.title);
-    const char* unit = unitOf(ascii(p.units));
+    std::string title = p.name;
+    const char* unit = unitOf(p.unit);
     if (!unit) {
-        std::fprintf(stderr, "gs_lv2_ttl: no LV2 unit for \"%s\" of %s\n", ascii(p.units).c_str(), title.c_str());
+        std::fprintf(stderr, "gs_lv2_ttl: no LV2 unit for \"%s\" of %s\n", p.unit, title.c_str());
         return false;
     }
     auto index = static_cast<std::uint32_t>(lv2PortFirstControl + info);
@@ -162,7 +154,7 @@ std::string presetUri(const FactoryPreset& p) { return std::string("<") + lv2Plu
 std::string presetPorts(const FactoryPreset& p) {
     std::string ports;
     for (std::size_t info = 0; info < parameterCount; ++info) {
-        std::string symbol = symbolOf(ascii(parameterInfo[info].title));
+        std::string symbol = symbolOf(parameterRows[info].name);
         double value = p.values[parameterInfoToDataIndex[info]];
         ports += (info ? " , " : "") + block({"lv2:symbol " + quoted(symbol), "pset:value " + decimal(value)});
     }
@@ -184,7 +176,7 @@ int main(int argc, char** argv) {
     std::string appliesTo = "lv2:appliesTo " + uri;
 
     std::string manifest =
-        std::string(prefixes) + resource(uri, {"a lv2:Plugin", std::string("lv2:binary <") + lv2ModuleFile + ">",
+        std::string(prefixes) + resource(uri, {"a lv2:Plugin", std::string("lv2:binary <") + identityModuleName + ".so>",
                                                minor, micro, std::string("rdfs:seeAlso <") + dataFile + ">"});
     std::string presets = prefixes;
     for (const FactoryPreset& p : factoryPresets) {

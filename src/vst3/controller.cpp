@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "vst3/value_text.h"
 #include "engine/state.h"
+#include "vst3/state_read.h"
+#include "vst3/tables.h"
+#include "vst3/value_text.h"
 
 namespace {
 
@@ -64,10 +66,9 @@ tresult controllerSetComponentState(IEditController* e, IBStream* stream) {
         return kResultFalse;
     }
     float values[parameterCount];
-    for (std::size_t i = 0; i < parameterCount; ++i) values[i] = stateLoadFloat(data + 4 * i);
+    bool numbers = stateDecode(data, values);
     std::free(data);
-    for (float v : values)
-        if (std::isnan(v)) return kResultFalse;
+    if (!numbers) return kResultFalse;
     // Widening to 64 bits is exact, so an on/off row's test on the widened
     // value decides as it would on the 32-bit one.
     controller* c = self(e);

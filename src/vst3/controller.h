@@ -4,6 +4,7 @@
 
 #include "abi/funknown.h"
 #include "engine/params.h"
+#include "vst3/tables.h"
 
 struct controller {
     const IEditControllerVtbl* vtblIEditController;

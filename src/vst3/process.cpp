@@ -1,6 +1,7 @@
 // Activation and the audio callback: intake for the block start, the whole
 // block through the DSP instance (or silence), intake for the block end.
 #include "dsp/fp_mode.h"
+#include "engine/exchange.h"
 #include "vst3/processor_ops.h"
 
 tresult pluginSetActive(IComponent* self, TBool state) {
@@ -11,9 +12,9 @@ tresult pluginSetActive(IComponent* self, TBool state) {
     // changes recorded while a state call held the lock) reach the DSP
     // before its reset, so that the first block starts settled on them.
     // Changes while active keep their glide.
-    if (syncLockWait(p)) {
-        syncAdopt(p);
-        syncLockRelease(p);
+    if (exchangeLockWait(p)) {
+        exchangeAdopt(p);
+        exchangeLockRelease(p);
     }
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/exchange.h"
 #include "vst3/processor_ops.h"
 
 tresult pluginQueryInterface(plugin* p, const char8* iid, void** obj) {
@@ -41,15 +42,7 @@ constexpr BusInfo busInfoAudioOutput = busInfo(kOutput, u"Output");
 // its initial settings, the defaults as the held and the shared values, the
 // lock free and nothing to reconcile, both buses off.
 void pluginResetMembers(plugin* p) {
-    pluginDspInit(&p->dsp);
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        p->paramValues[i] = static_cast<float>(parameterInData[i].def);
-        pluginDspSetParameter(&p->dsp, parameterInData[i].index, p->paramValues[i]);
-    }
-    std::memcpy(p->paramValuesSync, p->paramValues, sizeof p->paramValues);
-    syncLockRelease(p);
-    p->synced = 1;
-    p->stateChanged = 0;
+    exchangeStartOnDefaults(p);
     p->processingEnabled = 0;
     p->inputActive = 0;
     p->outputActive = 0;

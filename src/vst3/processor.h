@@ -3,9 +3,10 @@
 #pragma once
 
 #include "dsp/plugin_dsp.h"
-#include "engine/byte_lock.h"
 #include "abi/funknown.h"
+#include "engine/byte_lock.h"
 #include "engine/params.h"
+#include "vst3/tables.h"
 
 struct plugin {
     const IComponentVtbl* vtblIComponent;

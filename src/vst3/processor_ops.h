@@ -26,17 +26,6 @@ tresult pluginSetActive(IComponent* self, TBool state);
 tresult pluginProcess(IAudioProcessor* self, ProcessData* data);
 void processParams(plugin* p, ProcessData* data, uint8 atBlockStart);
 
-// The byte lock between the audio thread and the state calls: one attempt
-// for the audio thread, a yielding wait for the state calls that gives up
-// (false) at once on the thread that holds the lock, or after a second.
-bool syncLockTry(plugin* p);
-bool syncLockWait(plugin* p);
-void syncLockRelease(plugin* p);
-
-// With the lock held: what a state call left for the audio thread (a loaded
-// state, or the shared values to bring up to date) reaches the DSP now.
-void syncAdopt(plugin* p);
-
 // State persistence (IComponent::getState / setState).
 tresult pluginGetState(IComponent* self, IBStream* stream);
 tresult pluginSetState(IComponent* self, IBStream* stream);

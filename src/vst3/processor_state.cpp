@@ -1,11 +1,12 @@
 // Saving and loading the three plain values as the 12-byte state.  The lock
 // is held only while the values and the flags are copied; the stream and
 // the heap are used outside it.
-#include <cmath>
 #include <cstdlib>
 
+#include "engine/exchange.h"
 #include "engine/state.h"
 #include "vst3/processor_ops.h"
+#include "vst3/state_read.h"
 
 tresult pluginGetState(IComponent* self, IBStream* stream) {
     plugin* p = pluginFromComponent(self);
@@ -15,14 +16,12 @@ tresult pluginGetState(IComponent* self, IBStream* stream) {
 
     // Called from inside process (the audio thread holds the lock), or kept
     // waiting for a second: a refusal, and the stream is not touched.
-    if (!syncLockWait(p)) {
+    float values[parameterCount];
+    if (!exchangeSaveValues(p, values)) {
         std::free(buffer);
         return kResultFalse;
     }
-    for (std::size_t i = 0; i < parameterCount; ++i)
-        stateStoreFloat(buffer + 4 * i, p->paramValuesSync[i]);
-    p->synced = 0;
-    syncLockRelease(p);
+    stateEncode(values, buffer);
 
     int32 written = 0;
     stream->lpVtbl->write(stream, buffer, static_cast<int32>(stateSize), &written);
@@ -30,37 +29,15 @@ tresult pluginGetState(IComponent* self, IBStream* stream) {
     return written == stateSize ? kResultOk : kResultFalse;
 }
 
+// Exactly the 12 bytes of a state, three numbers.
 tresult pluginSetState(IComponent* self, IBStream* stream) {
     plugin* p = pluginFromComponent(self);
     if (!stream) return kResultFalse;
     uint8* data = nullptr;
     int64 length = 0;
     if (stateRead(stream, &data, &length) != 0) return kResultFalse;
-    if (length != stateSize) {
-        std::free(data);
-        return kResultFalse;
-    }
     float values[parameterCount];
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        values[i] = stateLoadFloat(data + 4 * i);
-        if (std::isnan(values[i])) {
-            std::free(data);
-            return kResultFalse;
-        }
-    }
-
-    if (!syncLockWait(p)) {
-        std::free(data);
-        return kResultFalse;
-    }
-    p->synced = 0;
-    for (std::size_t i = 0; i < parameterCount; ++i) {
-        auto row = static_cast<std::size_t>(parameterInfoToDataIndex[parameterInData[i].index]);
-        p->paramValuesSync[row] = static_cast<float>(parameterAdjust(row, values[i]));
-    }
-    p->stateChanged = 1;
-    syncLockRelease(p);
-
+    bool taken = length == stateSize && stateDecode(data, values);
     std::free(data);
-    return kResultOk;
+    return taken && exchangeLoadDecoded(p, values) ? kResultOk : kResultFalse;
 }

@@ -2,22 +2,39 @@
 // createInstance for the processor and its edit controller.
 #include <cstring>
 
+#include "engine/identity.h"
 #include "vst3/controller.h"
 #include "vst3/entry.h"
 #include "vst3/processor.h"
 
 namespace {
 
-const char16 dataProductNameW[64] = u"Grindstave cab simulator example";
-const char16 dataVST3ControllerNameW[64] = u"Grindstave cab simulator example Controller";
-// GS_VERSION is the project's one version, from its CMake project().
-const char16 dataProductVersionW[64] = u"" GS_VERSION;
+// A class record's 64-unit text: ASCII `head` and `tail` one after the
+// other, zero-filled, in 8-bit or UTF-16 units.
+template <class Unit>
+struct ClassText {
+    Unit units[64];
+};
+
+template <class Unit>
+constexpr ClassText<Unit> classText(const char* head, const char* tail = "") {
+    ClassText<Unit> t{};
+    std::size_t n = 0;
+    for (const char* part : {head, tail})
+        for (std::size_t i = 0; part[i]; ++i) t.units[n++] = static_cast<Unit>(part[i]);
+    return t;
+}
+
+constexpr ClassText<char8> dataControllerName = classText<char8>(identityName, " Controller");
+constexpr ClassText<char16> dataProductNameW = classText<char16>(identityName);
+constexpr ClassText<char16> dataVST3ControllerNameW = classText<char16>(identityName, " Controller");
+constexpr ClassText<char16> dataProductVersionW = classText<char16>(identityVersion);
 const char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
-constexpr const char* dataVendor = "Velmarix";
-constexpr const char* dataVendorUrl = "https://www.velmarix.example";
-constexpr const char* dataVendorEmail = "info@velmarix.example";
-constexpr const char* dataProductVersion = GS_VERSION;
+constexpr const char* dataVendor = identityVendor;
+constexpr const char* dataVendorUrl = identityVendorUrl;
+constexpr const char* dataVendorEmail = identityVendorEmail;
+constexpr const char* dataProductVersion = identityVersion;
 constexpr const char* dataSDKVersion = "VST VST 3.7.12 | Quenz";
 
 struct FactoryClass {
@@ -30,10 +47,8 @@ struct FactoryClass {
 };
 
 constexpr FactoryClass factoryClasses[2] = {
-    {&dataPluginCID, "Audio Module Class", "Grindstave cab simulator example", dataProductNameW, kDistributable,
-     "Fx|Filter"},
-    {&dataControllerCID, "Component Controller Class", "Grindstave cab simulator example Controller",
-     dataVST3ControllerNameW, 0, ""},
+    {&dataPluginCID, "Audio Module Class", identityName, dataProductNameW.units, kDistributable, "Fx|Filter"},
+    {&dataControllerCID, "Component Controller Class", dataControllerName.units, dataVST3ControllerNameW.units, 0, ""},
 };
 
 constexpr std::size_t textSize(const char* text) {
@@ -60,7 +75,7 @@ static_assert(textSize(dataSDKVersion) <= sizeof(PClassInfo2::sdkVersion));
 // caller had it.
 void putText(char8* field, const char* text) { std::memcpy(field, text, textSize(text)); }
 
-void putWide(char16 (&field)[64], const char16 (&text)[64]) { std::memcpy(field, text, sizeof field); }
+void putWide(char16 (&field)[64], const char16* text) { std::memcpy(field, text, sizeof field); }
 
 const FactoryClass* factoryClass(int32 index) {
     if (index < 0 || index >= 2) return nullptr;
@@ -119,7 +134,7 @@ tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassInfoW* i
     info->classFlags = c->classFlags;
     putText(info->subCategories, c->subCategories);
     info->vendor[0] = 0;
-    putWide(info->version, dataProductVersionW);
+    putWide(info->version, dataProductVersionW.units);
     putWide(info->sdkVersion, dataVST3SDKVersionW);
     return kResultOk;
 }

@@ -8,30 +8,23 @@
 
 namespace {
 
-// The text, then zeros to the end of the field.
-bool holdsText(const String128& field, std::u16string_view text) {
-    if (std::u16string_view(field, text.size()) != text) return false;
-    for (std::size_t i = text.size(); i < 128; i++)
-        if (field[i] != 0) return false;
-    return true;
-}
-
-TEST(ParameterInfo, DescribesTheThreeAutomatablePercentages) {
+TEST(ParameterRows, DescribeTheThreeAutomatablePercentages) {
     const struct {
-        ParamID id;
-        std::u16string_view title;
-    } rows[] = {{0x2F749FE2, u"Cutoff low"}, {0x1075B514, u"Cutoff high"}, {0x4C2D6AF2, u"Tone"}};
+        uint32 id;
+        std::string_view name;
+    } rows[] = {{0x2F749FE2, "Cutoff low"}, {0x1075B514, "Cutoff high"}, {0x4C2D6AF2, "Tone"}};
     for (std::size_t i = 0; i < parameterCount; i++) {
         SCOPED_TRACE(i);
-        const ParameterInfo& info = parameterInfo[i];
-        EXPECT_EQ(info.id, rows[i].id);
-        EXPECT_TRUE(holdsText(info.title, rows[i].title));
-        EXPECT_TRUE(holdsText(info.shortTitle, rows[i].title));
-        EXPECT_TRUE(holdsText(info.units, u"%"));
-        EXPECT_EQ(info.stepCount, 0);
-        EXPECT_EQ(info.defaultNormalizedValue, 0.5);
-        EXPECT_EQ(info.unitId, 0);
-        EXPECT_EQ(info.flags, kCanAutomate);
+        const ParameterRow& row = parameterRows[i];
+        EXPECT_EQ(row.id, rows[i].id);
+        EXPECT_EQ(row.name, rows[i].name);
+        EXPECT_EQ(row.shortName, rows[i].name);
+        EXPECT_EQ(std::string_view(row.unit), "%");
+        EXPECT_EQ(row.min, 0.0);
+        EXPECT_EQ(row.max, 100.0);
+        EXPECT_EQ(row.def, 50.0);
+        EXPECT_EQ(row.flags, 0u);
+        EXPECT_TRUE(row.automatable);
     }
 }
 
@@ -46,7 +39,7 @@ TEST(ParameterInData, RowsAreContinuousZeroToHundredJoinedToTheirInfoRows) {
         EXPECT_EQ(row.flags, 0u);
         EXPECT_EQ(row.factor, 0.0);
         EXPECT_EQ(parameterInfoToDataIndex[row.index], i);
-        EXPECT_EQ(parameterUnmap(row, row.def), parameterInfo[row.index].defaultNormalizedValue);
+        EXPECT_EQ(parameterUnmap(row, row.def), 0.5);
     }
 }
 
@@ -54,11 +47,11 @@ TEST(ParameterGetIndexById, FindsExactlyTheThreeIdentifiers) {
     static_assert(!std::is_convertible_v<decltype(parameterGetIndexById(0)), std::size_t>,
                   "the no-row result must not pass for an index");
     for (std::size_t i = 0; i < parameterCount; i++) {
-        EXPECT_EQ(parameterGetIndexById(parameterInfo[i].id), std::optional<std::size_t>(i));
-        EXPECT_EQ(parameterDataRowById(parameterInfo[i].id), std::optional<std::size_t>(parameterInfoToDataIndex[i]));
+        EXPECT_EQ(parameterGetIndexById(parameterRows[i].id), std::optional<std::size_t>(i));
+        EXPECT_EQ(parameterDataRowById(parameterRows[i].id), std::optional<std::size_t>(parameterInfoToDataIndex[i]));
     }
     EXPECT_EQ(parameterGetIndexById(0x1075B514), std::optional<std::size_t>(1));
-    for (ParamID other : {0u, 1u, 2u, 0x2F749FE3u, 0xFFFFFFFFu}) {
+    for (uint32 other : {0u, 1u, 2u, 0x2F749FE3u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(parameterGetIndexById(other).has_value()) << other;
         EXPECT_FALSE(parameterDataRowById(other).has_value()) << other;
     }

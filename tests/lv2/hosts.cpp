@@ -73,7 +73,7 @@ struct Vst3Processor {
     void process(const float* in, float* out, std::size_t n, const std::vector<ControlChange>& changes) {
         HostParamChanges params;
         for (const ControlChange& c : changes)
-            params.addPoint(parameterInfo[c.parameter].id, 0, c.normalized);
+            params.addPoint(parameterRows[c.parameter].id, 0, c.normalized);
         processMonoBlock(audio, kOffline, in, out, static_cast<int32>(n), params.empty() ? nullptr : params.get());
     }
 };

@@ -12,7 +12,7 @@ Lv2Module::~Lv2Module() {
 }
 
 bool Lv2Module::open(const std::string& bundleDir, std::string* error) {
-    std::string path = bundleDir + "/" + lv2ModuleFile;
+    std::string path = bundleDir + "/" + identityModuleName + ".so";
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         *error = dlerror();

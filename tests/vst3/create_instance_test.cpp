@@ -2,6 +2,7 @@
 // identifiers it accepts, the interface pointer it hands back, and what it
 // leaves in `out` when it refuses.
 #include "vst3/blackbox.h"
+#include "vst3/tables.h"
 
 namespace {
 

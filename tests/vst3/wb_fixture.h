@@ -11,6 +11,7 @@
 #include "host/param_changes.h"
 #include "host/stream.h"
 #include "host/blocks.h"
+#include "engine/exchange.h"
 #include "vst3/processor_ops.h"
 #include "host/reference_dsp.h"
 

@@ -30,7 +30,7 @@ TEST(PluginAllocate, GivesARecordReadyForStateCalls) {
 
 // As getState does: hold the lock and leave `synced` at 0.
 void holdAsAStateCall(plugin* p) {
-    ASSERT_TRUE(syncLockTry(p));
+    ASSERT_TRUE(exchangeLockTry(p));
     p->synced = 0;
 }
 
@@ -45,7 +45,7 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
     EXPECT_TRUE(dspMatches(reference)) << "the DSP keeps the old value";
     EXPECT_EQ(p->syncLock.held, 1) << "the audio thread never releases a lock it did not take";
 
-    syncLockRelease(p);
+    exchangeLockRelease(p);
     processBlock(signal);
     reference.set(0, 80.0f);
     reference.process(signal);
@@ -60,10 +60,10 @@ TEST_F(WhiteBoxProcessor, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedCal
 TEST_F(WhiteBoxProcessor, SavingTheStateMarksItForReconciliation) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
-    ASSERT_TRUE(syncLockTry(p));
+    ASSERT_TRUE(exchangeLockTry(p));
     processBlockWithPoint(signal, idTone, 0.7);
     reference.process(signal);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
 
     MemoryStream stream;
     ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);
@@ -82,7 +82,7 @@ TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
     holdAsAStateCall(p);
     processBlockWithPoint(signal, idTone, 0.9);
     reference.process(signal);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
 
     ASSERT_EQ(loadState(10.0f, 20.0f, 30.0f), kResultOk);
     EXPECT_EQ(p->stateChanged, 1);
@@ -101,7 +101,7 @@ TEST_F(WhiteBoxProcessor, ALoadedStateWinsOverChangesMadeWhileTheLockWasBusy) {
 TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
     holdAsAStateCall(p);
     processBlockWithPoint(testSignal(8), idTone, 0.25);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
 
     TestBlock block(0, {1}, {1});
     processParams(p, &block.data, 1);
@@ -115,12 +115,12 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
 TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
-    ASSERT_TRUE(syncLockTry(p)); // held without a state call's mark
+    ASSERT_TRUE(exchangeLockTry(p)); // held without a state call's mark
     HostParamChanges changes;
     changes.add(idTone, {{0, 0.8}});
     processBlock(signal, changes.get());
     reference.process(signal);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
 
     processBlock(signal, changes.get());
     reference.process(signal);
@@ -158,7 +158,7 @@ TEST_F(WhiteBoxProcessor, ActivationTakesWhatWaitsBeforeItsReset) {
     std::vector<float> signal = testSignal(256);
     holdAsAStateCall(p);
     processBlockWithPoint(signal, idCutoffLow, 0.8);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
     ASSERT_EQ(component()->lpVtbl->setActive(component(), 1), kResultOk);
     EXPECT_EQ(shared(), (Values{80.0f, 50.0f, 50.0f}));
     EXPECT_EQ(p->synced, 1);
@@ -172,13 +172,13 @@ TEST_F(WhiteBoxProcessor, ActivationTakesWhatWaitsBeforeItsReset) {
 // calls back into the plug-in) gets a refusal at once from both state calls,
 // and the lock stays its own.
 TEST_F(WhiteBoxProcessor, AStateCallOnTheThreadThatHoldsTheLockFailsAtOnce) {
-    ASSERT_TRUE(syncLockTry(p));
+    ASSERT_TRUE(exchangeLockTry(p));
     EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultFalse);
     MemoryStream stream;
     EXPECT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultFalse);
     EXPECT_EQ(stream.writes, 0);
     EXPECT_EQ(p->syncLock.held, 1);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
     EXPECT_EQ(p->stateChanged, 0);
     EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultOk) << "free again, the lock is taken as ever";
@@ -186,13 +186,13 @@ TEST_F(WhiteBoxProcessor, AStateCallOnTheThreadThatHoldsTheLockFailsAtOnce) {
 
 // Refusals that come before the lock return even while the lock is held.
 TEST_F(WhiteBoxProcessor, StateRefusedBeforeTheLockDoesNotWaitForIt) {
-    ASSERT_TRUE(syncLockTry(p));
+    ASSERT_TRUE(exchangeLockTry(p));
     float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(loadState(1.0f, 2.0f, nan), kResultFalse);
     MemoryStream eleven(std::vector<uint8_t>(11, 0));
     EXPECT_EQ(component()->lpVtbl->setState(component(), eleven.get()), kResultFalse);
     EXPECT_EQ(component()->lpVtbl->getState(component(), nullptr), kResultFalse);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
     EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
 }
 

@@ -61,7 +61,7 @@ TEST_F(WhiteBoxProcessor, ProcessAndStateCallsRunTogetherWithoutDeadlockOrTornSt
 }
 
 TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
-    ASSERT_TRUE(syncLockTry(p));
+    ASSERT_TRUE(exchangeLockTry(p));
     std::atomic<bool> done{false};
     std::thread loader([this, &done] {
         EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultOk);
@@ -71,7 +71,7 @@ TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
     for (int i = 0; i < 1000; ++i)
         std::this_thread::yield();
     EXPECT_FALSE(done);
-    syncLockRelease(p);
+    exchangeLockRelease(p);
     loader.join();
     MemoryStream stream;
     ASSERT_EQ(component()->lpVtbl->getState(component(), stream.get()), kResultOk);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "abi/vst3_abi.h"
+#include "vst3/tables.h"
 #include "common/preset.h"
 #include "host/stream.h"
 #include "host/uid_hex.h"

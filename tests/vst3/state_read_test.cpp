@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/scripted_stream.h"
-#include "engine/state.h"
+#include "host/scripted_stream.h"
+#include "vst3/state_read.h"
 
 namespace {
 

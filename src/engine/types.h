@@ -1,0 +1,14 @@
+// The engine's scalar names: the same types under the same names as the
+// binary interfaces use, so that a binding sees one set of them.
+#pragma once
+
+#include <cstdint>
+
+using int8 = std::int8_t;
+using uint8 = std::uint8_t;
+using int16 = std::int16_t;
+using uint16 = std::uint16_t;
+using int32 = std::int32_t;
+using uint32 = std::uint32_t;
+using int64 = std::int64_t;
+using uint64 = std::uint64_t;
