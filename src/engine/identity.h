@@ -4,7 +4,7 @@
 // descriptor, the LV2 description).
 #pragma once
 
-#include "engine/types.h"
+#include "abi/scalars.h"
 
 inline constexpr const char* identityName = "Grindstave cab simulator example";
 // What a host that lists plug-ins by a shorter name shows.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "engine/types.h"
+#include "abi/scalars.h"
 
 inline constexpr std::size_t parameterCount = 3;
 

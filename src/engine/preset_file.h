@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/identity.h"
-#include "engine/types.h"
+#include "abi/scalars.h"
 
 inline constexpr int64 presetHeaderSize = 48;
 inline constexpr int64 presetClassIdSize = 32;

@@ -1,5 +1,5 @@
-// The engine's scalar names: the same types under the same names as the
-// binary interfaces use, so that a binding sees one set of them.
+// The fixed-width scalars under the names the binary interfaces use; the
+// engine and every binding share this one set.
 #pragma once
 
 #include <cstdint>
