@@ -11,7 +11,7 @@ add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 # Who the plug-in is, for the files CMake writes (Info.plist, the preset
 # folders): read from the one place the code has it, src/engine/identity.h.
 foreach(field Name Vendor ClapId)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/src/engine/identity.h line REGEX "identity${field} = \"")
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/engine/identity.h line REGEX "identity${field} = \"")
   string(REGEX REPLACE ".*identity${field} = \"([^\"]*)\".*" "\\1" value "${line}")
   string(TOUPPER ${field} upper)
   set(GS_IDENTITY_${upper} "${value}")

@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "common/number.h"
+#include "engine/identity.h"
 #include "response/figures.h"
 #include "response/response.h"
 
@@ -114,9 +115,8 @@ int main(int argc, char** argv) {
     }
     char title[160];
     std::snprintf(title, sizeof title,
-                  "Grindstave cab simulator example: magnitude response, sample rate %.10g kHz "
-                  "(in each panel the other two controls at 50 %%)",
-                  rate / 1000);
+                  "%s: magnitude response, sample rate %.10g kHz (in each panel the other two controls at 50 %%)",
+                  identityName, rate / 1000);
     if (!plotResponses(&plot, title, panels, &error)) die(error);
     return 0;
 }
