@@ -59,7 +59,7 @@ check_slice() {
   expect "$arch: libraries symbols are bound from" \
     "$("$objdump" --macho --arch="$arch" --bind --lazy-bind --weak-bind "$file" |
       awk '$1 ~ /^__/ { print ($NF == "(weak_import)" ? $(NF - 2) : $(NF - 1)) }' | sort -u)" libSystem
-  bash "$here/../module/check_module.sh" no-fused "$objdump" "$file" --macho --arch="$arch" >/dev/null ||
+  bash "$here/../host/check_module.sh" no-fused "$objdump" "$file" --macho --arch="$arch" >/dev/null ||
     fail "$arch: fused multiply-add instructions"
 }
 
