@@ -276,7 +276,7 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
         c.beforeActivation(p);
         ASSERT_TRUE(settled->init(settled));
         ClapEvents values;
-        for (int row = 0; row < 3; ++row) values.add(paramIds[row], 0, c.values[static_cast<std::size_t>(row)]);
+        for (int row = 0; row < 3; ++row) values.add(parameterIds[row], 0, c.values[static_cast<std::size_t>(row)]);
         params->flush(settled, values.get(), nullptr);
         for (const clap_plugin_t* q : {p, settled}) {
             ASSERT_TRUE(q->activate(q, c.rate, 1, 8192));
@@ -313,7 +313,7 @@ struct ParamsHost : ClapHost {
         params.rescan = [](const clap_host_t* h, uint32_t flags) {
             ParamsHost* self = of(h);
             std::vector<double> values;
-            for (uint32_t id : paramIds) {
+            for (uint32_t id : parameterIds) {
                 double v = -1.0;
                 self->pluginParams->get_value(self->plugin, id, &v);
                 values.push_back(v);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/params.h"
+#include "host/param_ids.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(ParameterInfo, DescribesTheThreeAutomatablePercentages) {
     const struct {
         ParamID id;
         std::u16string_view title;
-    } rows[] = {{0x2F749FE2, u"Cutoff low"}, {0x1075B514, u"Cutoff high"}, {0x4C2D6AF2, u"Tone"}};
+    } rows[] = {{idCutoffLow, u"Cutoff low"}, {idCutoffHigh, u"Cutoff high"}, {idTone, u"Tone"}};
     for (std::size_t i = 0; i < parameterCount; i++) {
         SCOPED_TRACE(i);
         const ParameterInfo& info = parameterInfo[i];
@@ -57,8 +58,8 @@ TEST(ParameterGetIndexById, FindsExactlyTheThreeIdentifiers) {
         EXPECT_EQ(parameterGetIndexById(parameterInfo[i].id), std::optional<std::size_t>(i));
         EXPECT_EQ(parameterDataRowById(parameterInfo[i].id), std::optional<std::size_t>(parameterInfoToDataIndex[i]));
     }
-    EXPECT_EQ(parameterGetIndexById(0x1075B514), std::optional<std::size_t>(1));
-    for (ParamID other : {0u, 1u, 2u, 0x2F749FE3u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(parameterGetIndexById(idCutoffHigh), std::optional<std::size_t>(1));
+    for (ParamID other : {0u, 1u, 2u, idCutoffLow + 1, 0xFFFFFFFFu}) {
         EXPECT_FALSE(parameterGetIndexById(other).has_value()) << other;
         EXPECT_FALSE(parameterDataRowById(other).has_value()) << other;
     }
