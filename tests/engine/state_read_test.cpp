@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/scripted_stream.h"
+#include "host/scripted_stream.h"
 #include "engine/state.h"
 
 namespace {

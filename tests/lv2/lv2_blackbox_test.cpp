@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dsp/fp_control.h"
+#include "host/fp_control.h"
 #include "host/expected_identity.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"

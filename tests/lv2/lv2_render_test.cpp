@@ -10,7 +10,7 @@
 #include "host/expected_identity.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"
-#include "tools/tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "host/param_ids.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

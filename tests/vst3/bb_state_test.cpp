@@ -3,7 +3,7 @@
 #include <bit>
 #include <limits>
 
-#include "engine/scripted_stream.h"
+#include "host/scripted_stream.h"
 #include "host/bb_fixture.h"
 #include "host/reference_dsp.h"
 

@@ -10,7 +10,7 @@
 #include "vst3/bundle_fixture.h"
 #include "host/handler.h"
 #include "host/stream.h"
-#include "engine/scripted_stream.h"
+#include "host/scripted_stream.h"
 
 namespace {
 
