@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "host/clap_host.h"
+#include "host/expected_identity.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
 #include "host/blocks.h"
 
-// The VST 3 identifiers serve, in row order.
-inline constexpr std::uint32_t paramIds[3] = {idCutoffLow, idCutoffHigh, idTone};
-
-inline constexpr const char* pluginId = "example.velmarix.gs_example_fx_cab";
+// The parameters have the VST 3 identifiers (host/param_ids.h).
+inline constexpr const char* pluginId = expectedClapId;
 
 // init, activate at `sampleRate`, start_processing.
 void clapStart(const clap_plugin_t* p, double sampleRate = 48000.0);

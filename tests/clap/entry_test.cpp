@@ -32,10 +32,10 @@ TEST_F(ClapEntry, OnePluginWithItsDescriptor) {
     EXPECT_EQ(plugin->desc, d);
     EXPECT_EQ(d->clap_version.major, 1u);
     EXPECT_STREQ(d->id, pluginId);
-    EXPECT_STREQ(d->name, "Grindstave cab simulator example");
-    EXPECT_STREQ(d->vendor, "Velmarix");
-    EXPECT_STREQ(d->url, "https://www.velmarix.example");
-    EXPECT_STREQ(d->version, GS_VERSION);
+    EXPECT_STREQ(d->name, expectedName);
+    EXPECT_STREQ(d->vendor, expectedVendor);
+    EXPECT_STREQ(d->url, expectedVendorUrl);
+    EXPECT_STREQ(d->version, expectedVersion);
     ASSERT_TRUE(d->manual_url && d->support_url && d->description);
     std::vector<std::string> features;
     for (const char* const* f = d->features; *f; ++f) features.push_back(*f);
@@ -84,7 +84,7 @@ TEST_F(ClapEntry, ThreeAutomatableParametersInPercentWithTheVst3Ids) {
         clap_param_info_t info;
         std::memset(&info, 0xA5, sizeof info);
         ASSERT_TRUE(params->get_info(plugin, i, &info));
-        EXPECT_EQ(info.id, paramIds[i]);
+        EXPECT_EQ(info.id, parameterIds[i]);
         EXPECT_EQ(info.flags, clapParamIsAutomatable);
         EXPECT_STREQ(info.name, names[i]);
         EXPECT_STREQ(info.module, "");
@@ -153,7 +153,7 @@ const TextCase textCases[] = {
 TEST_F(ClapEntry, ValueTextIsTheValueRoundedToTheNearestHundredth) {
     for (const TextCase& c : textCases) {
         SCOPED_TRACE(c.text);
-        for (uint32_t id : paramIds) {
+        for (uint32_t id : parameterIds) {
             char text[256];
             ASSERT_TRUE(params->value_to_text(plugin, id, c.plain, text, sizeof text));
             EXPECT_EQ(std::string(text), c.text);
@@ -269,7 +269,7 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20) + (c.text.size() > 20 ? "..." : ""));
-        for (uint32_t id : paramIds) {
+        for (uint32_t id : parameterIds) {
             double v = 12345.0;
             ASSERT_EQ(params->text_to_value(plugin, id, c.text.c_str(), &v), c.accepted);
             if (c.accepted)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "clap/clap_fixture.h"
+#include "host/state_cases.h"
 
 namespace {
 
@@ -132,44 +133,39 @@ TEST_F(ClapState, TwelveBytesOfThePlainValues) {
     EXPECT_EQ(save(), stateBytes(0.0f, 100.0f, 0.25f));
 }
 
-struct LoadCase {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    int64_t chunk;      // bytes per read, 0: all
-    int64_t failAfter;  // -1 after this many bytes, -1: never
-    bool accepted;
-};
-
-TEST_F(ClapState, BadStatesGetTheVst3Answers) {
-    std::vector<uint8_t> good = stateBytes(10.0f, 20.0f, 30.0f);
-    std::vector<uint8_t> thirteen = good;
-    thirteen.push_back(0);
-    const LoadCase cases[] = {
-        {"twelve bytes", good, 0, -1, true},
-        {"one byte a read", good, 1, -1, true},
-        {"five bytes a read", good, 5, -1, true},
-        {"thirteen bytes", thirteen, 0, -1, false},
-        {"thirteen, one a read", thirteen, 1, -1, false},
-        {"eleven bytes", std::vector<uint8_t>(good.begin(), good.end() - 1), 0, -1, false},
-        {"empty", {}, 0, -1, false},
-        {"not a number first", stateBytes(NAN, 20.0f, 30.0f), 0, -1, false},
-        {"not a number second", stateBytes(10.0f, -NAN, 30.0f), 0, -1, false},
-        {"not a number third", stateBytes(10.0f, 20.0f, NAN), 0, -1, false},
-        {"read error at once", good, 0, 0, false},
-        {"read error after five bytes", good, 5, 5, false},
-        {"read error after all twelve", good, 0, 12, false},
-    };
-    for (const LoadCase& c : cases) {
+// The states every format meets (host/state_cases.h), as the VST 3
+// processor answers them: exactly 12 bytes taken, anything else refused
+// whole.
+TEST_F(ClapState, EachSharedStateCaseGetsTheVst3ProcessorsAnswer) {
+    const std::vector<uint8_t> before = stateBytes(stateCaseBefore[0], stateCaseBefore[1], stateCaseBefore[2]);
+    for (const StateCase& c : stateCases()) {
         SCOPED_TRACE(c.what);
         const clap_plugin_t* p = another();
-        ASSERT_TRUE(load(stateBytes(1.0f, 2.0f, 3.0f), p));
-        ClapIStream stream(c.bytes);
+        ASSERT_TRUE(load(before, p));
+        // A CLAP stream has no length: one that stops is one that ends, or
+        // fails, where it stops.
+        ClapIStream stream(c.stopsAfter < 0 ? c.bytes
+                                            : std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + c.stopsAfter));
         stream.chunk = c.chunk;
-        stream.failAfter = c.failAfter;
-        EXPECT_EQ(state->load(p, stream.get()), c.accepted);
-        EXPECT_EQ(save(p), c.accepted ? good : stateBytes(1.0f, 2.0f, 3.0f));
-        EXPECT_EQ(values(p), c.accepted ? (std::vector<double>{10.0, 20.0, 30.0}) : (std::vector<double>{1.0, 2.0, 3.0}));
+        stream.failAfter = c.stopsWithError ? c.stopsAfter : -1;
+        const bool taken = c.outcome == StateOutcome::taken;
+        EXPECT_EQ(state->load(p, stream.get()), taken);
+        EXPECT_EQ(save(p), taken ? stateBytes(c.values[0], c.values[1], c.values[2]) : before);
+        const float* v = taken ? c.values : stateCaseBefore;
+        EXPECT_EQ(values(p), (std::vector<double>{v[0], v[1], v[2]}));
     }
+}
+
+// Only a CLAP stream can fail after the twelfth byte: without a length, the
+// plug-in reads on to find the state's end.
+TEST_F(ClapState, AReadErrorAfterTheTwelfthByteOrANullStreamIsRefused) {
+    const clap_plugin_t* p = another();
+    ASSERT_TRUE(load(stateBytes(1.0f, 2.0f, 3.0f), p));
+    ClapIStream stream(stateBytes(10.0f, 20.0f, 30.0f));
+    stream.failAfter = 12;
+    EXPECT_FALSE(state->load(p, stream.get()));
+    EXPECT_EQ(save(p), stateBytes(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(values(p), (std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_FALSE(state->load(plugin, nullptr));
     EXPECT_FALSE(state->save(plugin, nullptr));
 }
@@ -276,7 +272,7 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
         c.beforeActivation(p);
         ASSERT_TRUE(settled->init(settled));
         ClapEvents values;
-        for (int row = 0; row < 3; ++row) values.add(paramIds[row], 0, c.values[static_cast<std::size_t>(row)]);
+        for (int row = 0; row < 3; ++row) values.add(parameterIds[row], 0, c.values[static_cast<std::size_t>(row)]);
         params->flush(settled, values.get(), nullptr);
         for (const clap_plugin_t* q : {p, settled}) {
             ASSERT_TRUE(q->activate(q, c.rate, 1, 8192));
@@ -313,7 +309,7 @@ struct ParamsHost : ClapHost {
         params.rescan = [](const clap_host_t* h, uint32_t flags) {
             ParamsHost* self = of(h);
             std::vector<double> values;
-            for (uint32_t id : paramIds) {
+            for (uint32_t id : parameterIds) {
                 double v = -1.0;
                 self->pluginParams->get_value(self->plugin, id, &v);
                 values.push_back(v);

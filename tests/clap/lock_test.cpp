@@ -10,7 +10,7 @@
 #endif
 
 #include "clap/clap_fixture.h"
-#include "clap/side_thread.h"
+#include "host/side_thread.h"
 
 namespace {
 

@@ -175,13 +175,13 @@ TEST_F(ClapDiscovery, EntryGivesOneRecordForBothIdsWithOneProvider) {
     const clap_preset_discovery_provider_descriptor_t* d = f->get_descriptor(f, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->clap_version.major, 1u);
-    EXPECT_STREQ(d->id, "example.velmarix.gs_example_fx_cab.factory-presets");
-    EXPECT_STREQ(d->vendor, "Velmarix");
+    EXPECT_STREQ(d->id, expectedClapPresetProviderId);
+    EXPECT_STREQ(d->vendor, expectedVendor);
     ASSERT_NE(d->name, nullptr);
     EXPECT_NE(std::string(d->name), "");
 
     Indexer indexer;
-    EXPECT_EQ(f->create(f, &indexer.indexer, "example.velmarix.gs_example_fx_cab"), nullptr);
+    EXPECT_EQ(f->create(f, &indexer.indexer, expectedClapId), nullptr);
     EXPECT_EQ(f->create(f, &indexer.indexer, nullptr), nullptr);
     EXPECT_EQ(f->create(f, nullptr, d->id), nullptr);
     EXPECT_TRUE(indexer.places.empty() && indexer.fileTypes.empty());
@@ -346,7 +346,7 @@ TEST_F(ClapPresetLoad, LoadedInactiveStartsSettledLoadedActiveGlides) {
         std::vector<double> v = fileValues(name);
         ASSERT_EQ(v.size(), 3u);
         ClapEvents atZero;
-        for (int row = 0; row < 3; ++row) atZero.add(paramIds[row], 0, v[static_cast<std::size_t>(row)]);
+        for (int row = 0; row < 3; ++row) atZero.add(parameterIds[row], 0, v[static_cast<std::size_t>(row)]);
         PresetHost h;
         const clap_plugin_t* loaded = pluginOf(h);
         const clap_plugin_t* settled = another();

@@ -45,7 +45,7 @@ TEST_F(SameBits, AnAutomatedRenderThroughBothFormats) {
         std::vector<float> input = testSignal(static_cast<std::size_t>(frames), 200 + b);
         HostParamChanges changes;
         ClapEvents events;
-        for (uint32_t id : paramIds) {
+        for (uint32_t id : parameterIds) {
             if (lcg.below(3) == 0) continue;
             int32 count = 1 + static_cast<int32>(lcg.below(3));
             int32 offset = lcg.below(2) ? 0 : 1 + static_cast<int32>(lcg.below(50));

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "clap/clap_fixture.h"
-#include "clap/side_thread.h"
+#include "host/side_thread.h"
 
 namespace {
 

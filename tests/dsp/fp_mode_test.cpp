@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/bits.h"
-#include "dsp/fp_control.h"
+#include "host/fp_control.h"
 #include "dsp/fp_mode.h"
 
 namespace {

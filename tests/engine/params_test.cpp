@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/params.h"
+#include "host/param_ids.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(ParameterRows, DescribeTheThreeAutomatablePercentages) {
     const struct {
         uint32 id;
         std::string_view name;
-    } rows[] = {{0x2F749FE2, "Cutoff low"}, {0x1075B514, "Cutoff high"}, {0x4C2D6AF2, "Tone"}};
+    } rows[] = {{idCutoffLow, "Cutoff low"}, {idCutoffHigh, "Cutoff high"}, {idTone, "Tone"}};
     for (std::size_t i = 0; i < parameterCount; i++) {
         SCOPED_TRACE(i);
         const ParameterRow& row = parameterRows[i];
@@ -50,8 +51,8 @@ TEST(ParameterGetIndexById, FindsExactlyTheThreeIdentifiers) {
         EXPECT_EQ(parameterGetIndexById(parameterRows[i].id), std::optional<std::size_t>(i));
         EXPECT_EQ(parameterDataRowById(parameterRows[i].id), std::optional<std::size_t>(parameterInfoToDataIndex[i]));
     }
-    EXPECT_EQ(parameterGetIndexById(0x1075B514), std::optional<std::size_t>(1));
-    for (uint32 other : {0u, 1u, 2u, 0x2F749FE3u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(parameterGetIndexById(idCutoffHigh), std::optional<std::size_t>(1));
+    for (uint32 other : {0u, 1u, 2u, idCutoffLow + 1, 0xFFFFFFFFu}) {
         EXPECT_FALSE(parameterGetIndexById(other).has_value()) << other;
         EXPECT_FALSE(parameterDataRowById(other).has_value()) << other;
     }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "dsp/fp_control.h"
+#include "host/fp_control.h"
 #include "dsp/plugin_dsp.h"
 
 struct ReferenceDsp {

@@ -1,6 +1,7 @@
 // A host stream whose length, reads and failures a test scripts: it tells
 // any length, however little it holds, delivers each read up to the count
-// the script gives it, and notes how much the plug-in asked for.
+// the script gives it, and notes how much the plug-in asked for.  It also
+// plays the shared state cases (host/state_cases.h) to a VST 3 object.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "abi/vst3_abi.h"
+#include "host/state_cases.h"
 
 struct ScriptedStream {
     IBStream iface;  // first member: &iface is what the plug-in receives
@@ -16,15 +18,26 @@ struct ScriptedStream {
     std::vector<int32> caps;   // most bytes read k delivers; none beyond the list
     bool countsOneMore = false;  // each read reports one byte more than it delivered
     bool failSeekEnd = false, failTell = false, failSeekSet = false;
+    bool failsAtEnd = false;  // a read that finds nothing more fails (kInvalidArgument)
 
     int64 pos = 0;
     int reads = 0;
+    int writes = 0;
     int64 reach = 0;  // the furthest a read asked to go from the start
 
     // A stream that tells `length`, or the length of what it holds.
     ScriptedStream(std::vector<uint8> content, int64 length) : iface{&vtbl}, bytes(std::move(content)), told(length) {}
     explicit ScriptedStream(std::vector<uint8> content)
         : ScriptedStream(content, static_cast<int64>(content.size())) {}
+    // A shared state case: it tells the length of the case's bytes, holds
+    // those it delivers before it stops, and caps every read at the chunk.
+    explicit ScriptedStream(const StateCase& c)
+        : ScriptedStream(c.stopsAfter < 0 ? c.bytes
+                                          : std::vector<uint8>(c.bytes.begin(), c.bytes.begin() + c.stopsAfter),
+                         static_cast<int64>(c.bytes.size())) {
+        if (c.chunk > 0) caps.assign(64, c.chunk);
+        failsAtEnd = c.stopsWithError;
+    }
     ScriptedStream(const ScriptedStream&) = delete;
     ScriptedStream& operator=(const ScriptedStream&) = delete;
 
@@ -42,6 +55,7 @@ struct ScriptedStream {
         if (n > 0) std::memcpy(buffer, t->bytes.data() + t->pos, static_cast<std::size_t>(n));
         t->pos += n;
         *numBytesRead = static_cast<int32>(n + (t->countsOneMore ? 1 : 0));
+        if (n == 0 && numBytes > 0 && t->failsAtEnd) return kInvalidArgument;
         return n == numBytes ? kResultOk : kResultFalse;
     }
     static tresult seek(IBStream* s, int64 pos, int32 mode, int64*) {
@@ -70,7 +84,8 @@ struct ScriptedStream {
         .addRef = [](IBStream*) -> uint32 { return 1; },
         .release = [](IBStream*) -> uint32 { return 1; },
         .read = read,
-        .write = [](IBStream*, void*, int32, int32* written) -> tresult {
+        .write = [](IBStream* s, void*, int32, int32* written) -> tresult {
+            ++of(s)->writes;
             *written = 0;
             return kResultFalse;
         },

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "dsp/fp_control.h"
+#include "host/fp_control.h"
+#include "host/expected_identity.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"
 #include "lv2/lv2_plugin.h"
@@ -27,7 +28,7 @@ class Lv2Plugin : public ::testing::Test {
 };
 
 TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
-    EXPECT_STREQ(module.descriptor->URI, lv2PluginUri);
+    EXPECT_STREQ(module.descriptor->URI, expectedLv2Uri);
     for (uint32_t index : {1u, 2u, 0xFFFFFFFFu})
         EXPECT_EQ(module.entry(index), nullptr) << index;
 
@@ -36,16 +37,16 @@ TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
     ASSERT_TRUE(loadBundle(bundleDirFromEnvironment(), &vst3, &error)) << error;
     PFactoryInfo factory{};
     vst3.factory->lpVtbl->getFactoryInfo(vst3.factory, &factory);
-    EXPECT_STREQ(factory.vendor, lv2VendorName);
-    EXPECT_STREQ(factory.url, lv2VendorUrl);
-    EXPECT_EQ(std::string(lv2PluginUri).rfind(std::string(factory.url) + "/", 0), 0u) << lv2PluginUri;
+    EXPECT_STREQ(factory.vendor, expectedVendor);
+    EXPECT_STREQ(factory.url, expectedVendorUrl);
+    EXPECT_EQ(std::string(expectedLv2Uri).rfind(std::string(factory.url) + "/", 0), 0u) << expectedLv2Uri;
     std::string processorName;
     for (int32 i = 0; i < vst3.factory->lpVtbl->countClasses(vst3.factory); ++i) {
         PClassInfo info{};
         vst3.factory->lpVtbl->getClassInfo(vst3.factory, i, &info);
         if (!std::strcmp(info.category, processorCategory)) processorName = info.name;
     }
-    EXPECT_EQ(processorName, lv2PluginName);
+    EXPECT_EQ(processorName, expectedName);
     unloadBundle(&vst3);
 }
 

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
+#include "host/expected_identity.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"
-#include "lv2/lv2_plugin.h"
-#include "tools/tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(Lv2apply, RendersAsTheRenderToolInOneSampleBlocks) {
         std::vector<float> rendered = renderTool(dir, in, 48000, 1, c.options);
         std::vector<std::string> args = {"-i", dir.file("in.wav"), "-o", dir.file("lv2apply.wav")};
         args.insert(args.end(), c.controls.begin(), c.controls.end());
-        args.push_back(lv2PluginUri);
+        args.push_back(expectedLv2Uri);
         ProgramResult r = runProgram(GS_LV2APPLY, args, "");
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
         std::vector<float> applied = readFirstChannel(dir.file("lv2apply.wav"));

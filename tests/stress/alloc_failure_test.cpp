@@ -7,8 +7,9 @@
 #include <cstdio>
 
 #include "host/loader.h"
+#include "host/param_ids.h"
 #include "host/stream.h"
-#include "stress/heap_hook.h"
+#include "host/heap_counter/heap_counter.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ protected:
     }
     std::vector<double> controllerValues() {
         std::vector<double> v;
-        for (const ParamID id : {0x2F749FE2u, 0x1075B514u, 0x4C2D6AF2u})
+        for (const ParamID id : parameterIds)
             v.push_back(controller->lpVtbl->getParamNormalized(controller, id));
         return v;
     }

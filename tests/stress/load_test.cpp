@@ -8,23 +8,23 @@
 #include <cstdio>
 
 #include "host/param_changes.h"
+#include "host/param_ids.h"
 #include "host/stream.h"
 #include "host/mono_block.h"
 #include "stress/stress_host.h"
-#if GS_HEAP_HOOK
-#include "stress/heap_hook.h"
+#if GS_HEAP_COUNTER
+#include "host/heap_counter/heap_counter.h"
 #endif
 
 namespace {
 
 constexpr int instances = 1000;
 constexpr int cycles = 1000;
-constexpr ParamID ids[] = {0x2F749FE2u, 0x1075B514u, 0x4C2D6AF2u};
 
 // Blocks on the heap now; the sanitizer builds leave this to their leak
 // checker and report -1.
 int64_t heapBlocks() {
-#if GS_HEAP_HOOK
+#if GS_HEAP_COUNTER
     return heapNetBlocks();
 #else
     return -1;
@@ -65,7 +65,7 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
             int32 frames = rng.in(1, 512);
             for (int32 i = 0; i < frames; ++i) in[i] = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
             HostParamChanges changes;
-            changes.add(ids[rng.in(0, 2)], {{0, rng.in(0, 100) * 0.01}, {frames - 1, rng.in(0, 100) * 0.01}});
+            changes.add(parameterIds[rng.in(0, 2)], {{0, rng.in(0, 100) * 0.01}, {frames - 1, rng.in(0, 100) * 0.01}});
             EXPECT_EQ(processMonoBlock(life.audio, kRealtime, in, out, frames, changes.get()), kResultOk);
             EXPECT_TRUE(stressAllFinite(out, frames));
             return true;
@@ -90,9 +90,9 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
     switch (life.step++) {
     case 0: EXPECT_EQ(c->lpVtbl->initialize(c, nullptr), kResultOk); return true;
     case 1: {
-        EXPECT_EQ(c->lpVtbl->setParamNormalized(c, ids[rng.in(0, 2)], rng.in(0, 100) * 0.01), kResultOk);
+        EXPECT_EQ(c->lpVtbl->setParamNormalized(c, parameterIds[rng.in(0, 2)], rng.in(0, 100) * 0.01), kResultOk);
         String128 text;
-        EXPECT_EQ(c->lpVtbl->getParamStringByValue(c, ids[0], 0.5, text), kResultOk);
+        EXPECT_EQ(c->lpVtbl->getParamStringByValue(c, parameterIds[0], 0.5, text), kResultOk);
         return true;
     }
     case 2: {

@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include "host/param_changes.h"
+#include "host/param_ids.h"
 #include "host/stream.h"
 #include "host/mono_block.h"
 #include "stress/stress_host.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int64_t samplesPerRun = 1000000;
 constexpr int stateCalls = 100000;
-constexpr ParamID ids[] = {0x2F749FE2u, 0x1075B514u, 0x4C2D6AF2u};
 
 // This thread's processor time, which a preemption does not add to (the
 // wall clock does): a call that waited by spinning would show here too.
@@ -58,7 +58,7 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
         bool automate = run.calls % 2 == 0;
         if (automate) {
             double v = 2 * rng.in(0, 50) * 0.01;
-            for (ParamID id : ids) changes.add(id, {{0, v}});
+            for (ParamID id : parameterIds) changes.add(id, {{0, v}});
         }
         double cpuStart = threadCpuMicros();
         auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/expected_identity.h"
 #include "host/loader.h"
 
 namespace {
@@ -74,8 +75,8 @@ class ModuleInfo : public ::testing::Test {
 };
 
 TEST_F(ModuleInfo, NamesTheBundleAndTheProcessorsVersion) {
-    EXPECT_EQ(text(info, "Name"), "gs_example_fx_cab");
-    EXPECT_EQ(text(info, "Version"), "1.3.0.1");
+    EXPECT_EQ(text(info, "Name"), expectedModuleName);
+    EXPECT_EQ(text(info, "Version"), expectedVersion);
     EXPECT_TRUE(at(info, "Compatibility").is_array());
 }
 
@@ -84,7 +85,7 @@ TEST_F(ModuleInfo, FactoryInfoIsWhatGetFactoryInfoAnswers) {
     ASSERT_EQ(module.factory->lpVtbl->getFactoryInfo(module.factory, &f), kResultOk);
     const Json& factory = at(info, "Factory Info");
     EXPECT_EQ(text(factory, "Vendor"), text8(f.vendor, sizeof f.vendor));
-    EXPECT_EQ(text(factory, "Vendor"), "Velmarix");
+    EXPECT_EQ(text(factory, "Vendor"), expectedVendor);
     EXPECT_EQ(text(factory, "URL"), text8(f.url, sizeof f.url));
     EXPECT_EQ(text(factory, "E-Mail"), text8(f.email, sizeof f.email));
     const Json& flags = at(factory, "Flags");
@@ -126,10 +127,10 @@ TEST_F(ModuleInfo, EveryClassIsWhatTheUnicodeClassRecordAnswers) {
 TEST_F(ModuleInfo, ListsTheProcessorAndItsController) {
     const Json& classes = at(info, "Classes");
     ASSERT_EQ(classes.size(), 2u);
-    EXPECT_EQ(text(classes[0], "CID"), "5E3A9C1742B84D069F7EB21C8D4A6F93");
+    EXPECT_EQ(text(classes[0], "CID"), expectedProcessorCid);
     EXPECT_EQ(text(classes[0], "Category"), "Audio Module Class");
-    EXPECT_EQ(joined(at(classes[0], "Sub Categories")), "Fx|Filter");
-    EXPECT_EQ(text(classes[1], "CID"), "8B61F2D40C7E4A95A3D86E40B95C17F2");
+    EXPECT_EQ(joined(at(classes[0], "Sub Categories")), expectedSubCategories);
+    EXPECT_EQ(text(classes[1], "CID"), expectedControllerCid);
     EXPECT_EQ(text(classes[1], "Category"), "Component Controller Class");
     EXPECT_TRUE(at(classes[1], "Sub Categories").empty());
 }

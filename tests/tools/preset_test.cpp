@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "host/loader.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "fifo_feed.h"
 #include "host/loader.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

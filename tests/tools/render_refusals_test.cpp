@@ -11,7 +11,7 @@
 #include <map>
 
 #include "host/loader.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

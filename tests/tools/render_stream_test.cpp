@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "host/loader.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

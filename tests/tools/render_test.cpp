@@ -11,13 +11,11 @@
 #include "host/loader.h"
 #include "host/mono_block.h"
 #include "host/param_changes.h"
-#include "tool_files.h"
+#include "host/param_ids.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 
-constexpr ParamID cutoffLowId = 0x2F749FE2;
-constexpr ParamID cutoffHighId = 0x1075B514;
-constexpr ParamID toneId = 0x4C2D6AF2;
 
 struct Change {
     int64 sample;
@@ -79,7 +77,7 @@ std::vector<float> hostRender(const std::vector<float>& in, double rate, int blo
 }
 
 std::vector<Change> starting(double low, double high, double tone) {
-    return {{0, cutoffLowId, low}, {0, cutoffHighId, high}, {0, toneId, tone}};
+    return {{0, idCutoffLow, low}, {0, idCutoffHigh, high}, {0, idTone, tone}};
 }
 
 struct MatchCase {
@@ -131,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AutomationInsideBlocks", 48000, 100, 48000,
                   {"--tone", "20", "--automate", "0.3:tone:90", "--automate", "0.50101:cutoff-low:0",
                    "--automate", "0.7:Cutoff_high:100"},
-                  with(starting(50, 50, 20), {{14400, toneId, 90}, {24048, cutoffLowId, 0}, {33600, cutoffHighId, 100}})},
+                  with(starting(50, 50, 20), {{14400, idTone, 90}, {24048, idCutoffLow, 0}, {33600, idCutoffHigh, 100}})},
         // A point at 0 s replaces the starting value of its parameter.
         MatchCase{"AutomationAtZeroOverridesTheSetting", 48000, 64, 9600,
                   {"--tone", "20", "--automate", "0:tone:80"}, starting(50, 50, 80)},
         MatchCase{"OneSampleBlocks", 96000, 1, 4000, {"--cutoff-high", "0", "--automate", "0.01:cutoff-high:100"},
-                  with(starting(50, 0, 50), {{960, cutoffHighId, 100}})},
+                  with(starting(50, 0, 50), {{960, idCutoffHigh, 100}})},
         // The last block is short.
         MatchCase{"DefaultsWithAShortLastBlock", 22050, 512, 5000, {}, starting(50, 50, 50)}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "host/loader.h"
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the version the factory gives its classes.
 #include <gtest/gtest.h>
 
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #endif
 
-#include "clap/side_thread.h"
+#include "host/side_thread.h"
 #include "host/bb_fixture.h"
 #include "host/reference_dsp.h"
 

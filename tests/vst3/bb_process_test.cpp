@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "dsp/fp_control.h"
+#include "host/fp_control.h"
 #include "host/param_changes.h"
 #include "host/bb_fixture.h"
 #include "host/reference_dsp.h"

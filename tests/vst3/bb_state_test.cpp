@@ -3,9 +3,10 @@
 #include <bit>
 #include <limits>
 
-#include "host/scripted_stream.h"
 #include "host/bb_fixture.h"
 #include "host/reference_dsp.h"
+#include "host/scripted_stream.h"
+#include "host/state_cases.h"
 
 namespace {
 
@@ -32,17 +33,19 @@ TEST_F(ProcessorState, LoadedValuesAreClampedAndSavedBackBeforeAnyProcess) {
     EXPECT_EQ(saveState(), stateBytes(100.0f, 0.0f, 100.0f));
 }
 
-TEST_F(ProcessorState, WrongLengthOrNotANumberIsRefusedAndChangesNothing) {
-    ASSERT_EQ(loadState(stateBytes(10.0f, 20.0f, 30.0f)), kResultOk);
-    float nan = std::numeric_limits<float>::quiet_NaN();
-    Bytes thirteen = stateBytes(1.0f, 2.0f, 3.0f);
-    thirteen.push_back(0);
-    Bytes eleven = stateBytes(1.0f, 2.0f, 3.0f);
-    eleven.pop_back();
-    for (const Bytes& bad : {thirteen, eleven, Bytes{}, stateBytes(nan, 2.0f, 3.0f), stateBytes(1.0f, nan, 3.0f),
-                             stateBytes(1.0f, 2.0f, nan), stateBytes(1.0f, 2.0f, -nan)}) {
-        EXPECT_EQ(loadState(bad), kResultFalse) << bad.size() << " bytes";
-        EXPECT_EQ(saveState(), stateBytes(10.0f, 20.0f, 30.0f));
+// The states every format meets (host/state_cases.h): the processor takes
+// exactly 12 bytes, or refuses the state whole and changes nothing.
+TEST_F(ProcessorState, EachSharedStateCaseIsTakenOrRefusedWhole) {
+    const Bytes before = stateBytes(stateCaseBefore[0], stateCaseBefore[1], stateCaseBefore[2]);
+    for (const StateCase& c : stateCases()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(loadState(before), kResultOk);
+        ScriptedStream stream(c);
+        const bool taken = c.outcome == StateOutcome::taken;
+        EXPECT_EQ(component->lpVtbl->setState(component, stream.get()), taken ? kResultOk : kResultFalse);
+        EXPECT_EQ(saveState(), taken ? stateBytes(c.values[0], c.values[1], c.values[2]) : before);
+        EXPECT_LE(stream.reach, 13);
+        EXPECT_EQ(stream.writes, 0);
     }
 }
 

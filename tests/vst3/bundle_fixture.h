@@ -8,12 +8,9 @@
 
 #include "host/context.h"
 #include "host/loader.h"
+#include "host/param_ids.h"
 
-inline constexpr ParamID idCutoffLow = 0x2F749FE2;   // 796172258
-inline constexpr ParamID idCutoffHigh = 0x1075B514;  // 276149524
-inline constexpr ParamID idTone = 0x4C2D6AF2;        // 1278044914
 inline constexpr ParamID idUnknown = 0x12345678;
-inline constexpr ParamID parameterIds[] = {idCutoffLow, idCutoffHigh, idTone};
 
 class BundleTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "host/handler.h"
 #include "host/stream.h"
 #include "host/scripted_stream.h"
+#include "host/state_cases.h"
 
 namespace {
 
@@ -147,39 +148,28 @@ TEST_F(ControllerObject, InitializeWithoutContextSetsDefaultsButStaysUninitialis
     EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
 }
 
-struct StateCase {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    tresult result;
-    double expected[3];  // normalized values afterwards
-};
-
 std::vector<uint8_t> withTail(std::vector<uint8_t> bytes, std::size_t extra) {
     bytes.resize(bytes.size() + extra, 0x7F);
     return bytes;
 }
 
-TEST_F(ControllerObject, SetComponentStateAdoptsAdjustedValuesOrRefusesAll) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    const StateCase cases[] = {
-        // 00 00 C8 42 00 00 00 00 00 00 2A 42
-        {"100, 0, 42.5", stateBytes(100.0f, 0.0f, 42.5f), kResultOk, {1.0, 0.0, 0.425}},
-        {"clamped 150, -3, 50", stateBytes(150.0f, -3.0f, 50.0f), kResultOk, {1.0, 0.0, 0.5}},
-        {"infinities clamped", stateBytes(inf, -inf, 25.0f), kResultOk, {1.0, 0.0, 0.25}},
-        {"16 bytes, first 12 read", withTail(stateBytes(10.0f, 20.0f, 30.0f), 4), kResultOk, {0.1, 0.2, 0.3}},
-        {"8 bytes", {0, 0, 0xC8, 0x42, 0, 0, 0, 0}, kResultFalse, {0.7, 0.7, 0.7}},
-        {"11 bytes", std::vector<uint8_t>(11, 0), kResultFalse, {0.7, 0.7, 0.7}},
-        {"empty", {}, kResultFalse, {0.7, 0.7, 0.7}},
-        {"NaN third", stateBytes(10.0f, 20.0f, nan), kResultFalse, {0.7, 0.7, 0.7}},
-        {"NaN first", stateBytes(nan, 20.0f, 30.0f), kResultFalse, {0.7, 0.7, 0.7}},
-    };
-    for (const StateCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (ParamID id : parameterIds) ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, id, 0.7), kResultOk);
-        MemoryStream stream(c.bytes);
-        EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), c.result);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(normalized(ctl, parameterIds[i]), c.expected[i]) << "row " << i;
+// The states every format meets (host/state_cases.h): the controller takes
+// the adjusted values of the first 12 bytes, or refuses the state whole.
+TEST_F(ControllerObject, SetComponentStateTakesEachSharedStateCaseOrRefusesAll) {
+    for (const StateCase& c : stateCases()) {
+        SCOPED_TRACE(c.what);
+        double before[3];
+        for (int i = 0; i < 3; ++i) {
+            before[i] = static_cast<double>(stateCaseBefore[i]) / 100.0;
+            ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, parameterIds[i], before[i]), kResultOk);
+        }
+        ScriptedStream stream(c);
+        const bool taken = c.outcome != StateOutcome::refused;  // a longer state: its first 12 bytes
+        EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), taken ? kResultOk : kResultFalse);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(normalized(ctl, parameterIds[i]), taken ? static_cast<double>(c.values[i]) / 100.0 : before[i])
+                << "row " << i;
+        EXPECT_LE(stream.reach, 13);
         EXPECT_EQ(stream.writes, 0);
     }
 }

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "host/context.h"
+#include "host/expected_identity.h"
 #include "vst3/blackbox.h"
 
 namespace {
@@ -55,10 +56,8 @@ struct ExpectedClass {
 };
 
 const ExpectedClass expectedClasses[2] = {
-    {&processorCid, "Audio Module Class", "Grindstave cab simulator example", u"Grindstave cab simulator example", 1,
-     "Fx|Filter"},
-    {&controllerCid, "Component Controller Class", "Grindstave cab simulator example Controller",
-     u"Grindstave cab simulator example Controller", 0, ""},
+    {&processorCid, "Audio Module Class", expectedName, expectedNameW, 1, expectedSubCategories},
+    {&controllerCid, "Component Controller Class", expectedControllerName, expectedControllerNameW, 0, ""},
 };
 
 template <class Info>
@@ -89,7 +88,7 @@ PClassInfo2 expectedInfo2(const ExpectedClass& c, unsigned char pattern) {
     info.classFlags = c.classFlags;
     putText(info.subCategories, c.subCategories);
     putText(info.vendor, "");
-    putText(info.version, "1.3.0.1");
+    putText(info.version, expectedVersion);
     putText(info.sdkVersion, "VST VST 3.7.12 | Quenz");
     return info;
 }
@@ -101,7 +100,7 @@ PClassInfoW expectedInfoW(const ExpectedClass& c, unsigned char pattern) {
     info.classFlags = c.classFlags;
     putText(info.subCategories, c.subCategories);
     info.vendor[0] = 0;
-    putWide(info.version, u"1.3.0.1");
+    putWide(info.version, expectedVersionW);
     putWide(info.sdkVersion, u"VST 3.7.12");
     return info;
 }
@@ -165,7 +164,7 @@ TEST_F(Factory, FactoryInfoOverwritesWhateverTheRecordHeld) {
         EXPECT_TRUE(endsWith(email, ".example")) << email;
 
         auto want = prefilled<PFactoryInfo>(pattern);
-        putText(want.vendor, "Velmarix");
+        putText(want.vendor, expectedVendor);
         putText(want.url, info.url);
         putText(want.email, info.email);
         want.flags = 16;

@@ -1,4 +1,4 @@
-#include "tool_files.h"
+#include "host/tool_files/tool_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
