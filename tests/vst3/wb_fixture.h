@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/context.h"
+#include "host/param_ids.h"
 #include "host/param_changes.h"
 #include "host/stream.h"
 #include "host/blocks.h"
@@ -15,8 +16,6 @@
 #include "vst3/processor_ops.h"
 #include "host/reference_dsp.h"
 
-inline constexpr ParamID idCutoffLow = 0x2F749FE2;
-inline constexpr ParamID idTone = 0x4C2D6AF2;
 
 class WhiteBoxProcessor : public ::testing::Test {
   protected:
