@@ -199,14 +199,27 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
 }
 
 
+// svf_track for the pipeline of gs_cab_glide_pipeline.h, each array with
+// `lag` samples before the segment's first: the last ones of the segment
+// before, for filter steps that run behind the others.
+inline constexpr std::size_t lag = 4;
+struct lag_track {
+    alignas(16) float cutoff_smoothed[lag + segment];
+    alignas(16) float prewarp_smoothed[lag + segment];
+    alignas(16) float gain_per_hz[lag + segment];
+    alignas(16) float integ_gain[lag + segment];
+    alignas(16) float feedback_sum[lag + segment];
+    alignas(16) float hp_norm[lag + segment];
+};
+
 // The same updates group by group, for the pipeline of gs_cab_glide_pipeline.h:
 // a segment's four smoothed settings (smooth4's lanes and steps, its state
 // kept between groups) and where its results go.
 struct glide_ahead {
     gs_svf_coeffs* high;
     gs_svf_coeffs* low;
-    svf_track* th;
-    svf_track* tl;
+    lag_track* th;
+    lag_track* tl;
     std::size_t count;
     gs_f32x4 g, held, target, coef, band;
     gs_u32x4 live;
@@ -221,7 +234,7 @@ struct glide_ahead {
 
 // track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
 // 2 and 3 the low filter's.
-inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
+inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, lag_track* th, lag_track* tl,
                         std::size_t count) {
     a->high = high;
     a->low = low;
@@ -244,8 +257,8 @@ inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low,
 // count, its fill with the final values.  Beside them, on a chain of their
 // own, the gains' steps for the same samples.
 inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
-    float* const out[4] = {a->th->cutoff_smoothed, a->th->prewarp_smoothed, a->tl->cutoff_smoothed,
-                           a->tl->prewarp_smoothed};
+    float* const out[4] = {a->th->cutoff_smoothed + lag, a->th->prewarp_smoothed + lag,
+                           a->tl->cutoff_smoothed + lag, a->tl->prewarp_smoothed + lag};
     std::size_t end = j + w < a->count ? j + w : a->count;
     gs_f32x4 g = a->g, held = a->held, target = a->target;
     gs_u32x4 live = a->live;
@@ -288,7 +301,7 @@ inline void ahead_finish(glide_ahead* a) {
     a->high->prewarp_smoothed = v[1];
     a->low->cutoff_smoothed = v[2];
     a->low->prewarp_smoothed = v[3];
-    std::size_t last = a->count - 1;
+    std::size_t last = lag + a->count - 1;
     for (auto [c, t] : {std::pair{a->high, a->th}, std::pair{a->low, a->tl}}) {
         c->gain_per_hz = t->gain_per_hz[last];
         c->integ_gain = t->integ_gain[last];
