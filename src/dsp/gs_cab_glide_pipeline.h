@@ -91,16 +91,27 @@ inline void derive_segment(const gs_svf_coeffs* c, gs_cab_fast_detail::lag_track
     carry_lanes(t->hp_norm, ncp, count, c->hp_norm);
 }
 
-// A whole segment: its smoothing steps, then both filters' passes.
-inline void prepare_segment(gs_cab_fast_detail::glide_ahead* a) {
-    for (std::size_t j = 0; j < a->count; j += width)
-        gs_cab_fast_detail::ahead_smooth(a, j, width);
+// A segment's smoothing steps for samples `from` on, with the fill up to
+// whole lane groups.
+inline void smooth_segment(gs_cab_fast_detail::glide_ahead* a, std::size_t from) {
+    std::size_t end = (a->count + width - 1) / width * width;
+    if (from < end) gs_cab_fast_detail::ahead_smooth(a, from, end - from);
+}
+
+// A segment's passes for both filters, after its smoothing steps.
+inline void derive_both(gs_cab_fast_detail::glide_ahead* a) {
     std::size_t n[4];
     for (int lane = 0; lane < 4; lane++)
         n[lane] = static_cast<std::size_t>(a->moved[lane]);
     derive_segment(a->high, a->th, n[0], n[1], a->count);
     derive_segment(a->low, a->tl, n[2], n[3], a->count);
     gs_cab_fast_detail::ahead_finish(a);
+}
+
+// A whole segment: its smoothing steps, then both filters' passes.
+inline void prepare_segment(gs_cab_fast_detail::glide_ahead* a) {
+    smooth_segment(a, 0);
+    derive_both(a);
 }
 
 // The gains' values before each sample's filter steps: what gains_step
@@ -183,6 +194,9 @@ template <typename InputMap>
     lag_track tracks[2][2]; // [segment parity][high, low]
     gain_track gains[2];
     glide_ahead a;
+    // Kept in memory: the smoothing state then takes no registers from the
+    // filter loop, which runs the next segment's smoothing steps beside it.
+    __asm__ volatile("" : : "r"(&a) : "memory");
     a.gains = gs_f32x4{c->gain_low.prev_out, c->gain_high.prev_out, 0.0f, 0.0f};
     a.gain_target = gs_f32x4{c->gain_low_target, c->gain_high_target, 0.0f, 0.0f};
     a.gain_coef = gs_f32x4{c->gain_low_smoother.coef, c->gain_high_smoother.coef, 0.0f, 0.0f};
@@ -255,10 +269,6 @@ template <typename InputMap>
         if (ahead) prepare(&a, c, tracks[parity ^ 1], &gains[parity ^ 1], next);
         const lag_track* t = tracks[parity];
         const gain_track& g = gains[parity];
-        if (ahead) {
-            prepare_segment(&a);
-            hand_on(t, tracks[parity ^ 1], &g, &gains[parity ^ 1]);
-        }
         std::size_t u = 0;
         if (done == 0) {
             for (; u < 2 && u < m; u++) {
@@ -267,9 +277,28 @@ template <typename InputMap>
             }
         }
         const float* xs = x + done;
-        for (; u < m; u++) {
-            std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
-            y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
+        auto run = [&](std::size_t end) {
+            for (; u < end; u++) {
+                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
+                y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
+            }
+        };
+        if (ahead) {
+            // The next segment's smoothing steps beside the filters' (next
+            // <= m: only the block's last segment is shorter), then its
+            // passes.
+            if (u > 0) ahead_smooth(&a, 0, u);
+            for (; u < next; u++) {
+                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
+                y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
+                ahead_smooth(&a, u, 1);
+            }
+            run(m);
+            smooth_segment(&a, next);
+            derive_both(&a);
+            hand_on(t, tracks[parity ^ 1], &g, &gains[parity ^ 1]);
+        } else {
+            run(m);
         }
         last_track = t;
         done += m;
