@@ -1,8 +1,10 @@
 // The cabinet's gliding blocks, segment after segment, with the coefficient
-// updates of segment k+1 made just before the filters run segment k: the
-// filters' loop-carried chain then has no wait at a segment's start, and
-// the processor overlaps the passes' tail with the chain's head.  The
-// passes run on `width` lanes: eight with AVX2, four elsewhere.
+// updates of segment k+1 made while the filters run segment k: its
+// smoothing steps, one a sample, inside the filter loop, whose
+// loop-carried chain leaves most issue slots idle, and its passes right
+// after.  The filters run packed in four lanes (process_gliding), so that
+// their states leave registers to spare.  The passes run on `width` lanes:
+// eight with AVX2, four elsewhere.
 //
 // process_gliding equals gs_cab_process_fast's loop of gliding segments
 // (track, then the filter steps on its values, while filters_settled is
@@ -44,19 +46,15 @@ inline void derive_segment(const gs_svf_coeffs* c, gs_cab_fast_detail::lag_track
                            std::size_t count) {
     using gs_cab_fast_detail::segment;
     using gs_cab_fast_detail::lag;
-    struct {
-        float* cutoff_smoothed;
-        float* prewarp_smoothed;
-        float* gain_per_hz;
-        float* integ_gain;
-        float* feedback_sum;
-        float* hp_norm;
-    } at{lt->cutoff_smoothed + lag, lt->prewarp_smoothed + lag, lt->gain_per_hz + lag,
-         lt->integ_gain + lag,      lt->feedback_sum + lag,     lt->hp_norm + lag};
-    auto* t = &at;
+    float* cs = lt->cutoff_smoothed + lag;
+    float* pw = lt->prewarp_smoothed + lag;
+    float* gph = lt->gain_per_hz + lag;
+    float* ig = lt->integ_gain + lag;
+    float* fsum = lt->feedback_sum + lag;
+    float* hn = lt->hp_norm + lag;
     alignas(16) float f[segment], turns[segment], sine[segment], cosine[segment];
     for (std::size_t j = 0; j < np; j += width) {
-        lf lfv = min(load(t->prewarp_smoothed + j), splat(c->prewarp_max));
+        lf lfv = min(load(pw + j), splat(c->prewarp_max));
         lf arg = c->pi_over_rate * lfv;
         store(f + j, lfv);
         store(turns + j, arg * gs_inv_two_pi);
@@ -68,27 +66,27 @@ inline void derive_segment(const gs_svf_coeffs* c, gs_cab_fast_detail::lag_track
     for (std::size_t j = 0; j < np; j += width) {
         lf tn = recip(load(cosine + j)) * load(sine + j);
         lf rf = recip(load(f + j));
-        store(t->gain_per_hz + j, rf * tn);
+        store(gph + j, rf * tn);
     }
-    carry_lanes(t->gain_per_hz, np, count, c->gain_per_hz);
+    carry_lanes(gph, np, count, c->gain_per_hz);
     std::size_t ncp = nc > np ? nc : np;
     for (std::size_t j = 0; j < ncp; j += width) {
-        lf g = load(t->gain_per_hz + j), cs = load(t->cutoff_smoothed + j);
-        lf with_tangent = g * cs;
-        lf cutoff_only = cs * g;
-        store(t->integ_gain + j, select(below(j, np), with_tangent, cutoff_only));
+        lf g = load(gph + j), cut = load(cs + j);
+        lf with_tangent = g * cut;
+        lf cutoff_only = cut * g;
+        store(ig + j, select(below(j, np), with_tangent, cutoff_only));
     }
-    carry_lanes(t->integ_gain, ncp, count, c->integ_gain);
+    carry_lanes(ig, ncp, count, c->integ_gain);
     for (std::size_t j = 0; j < ncp; j += width) {
-        lf ig = load(t->integ_gain + j);
-        lf fs = splat(c->damping) + ig;
-        lf loop = fs * ig;
+        lf g = load(ig + j);
+        lf fs = splat(c->damping) + g;
+        lf loop = fs * g;
         loop = loop + 1.0f;
-        store(t->feedback_sum + j, fs);
-        store(t->hp_norm + j, recip(loop));
+        store(fsum + j, fs);
+        store(hn + j, recip(loop));
     }
-    carry_lanes(t->feedback_sum, ncp, count, c->feedback_sum);
-    carry_lanes(t->hp_norm, ncp, count, c->hp_norm);
+    carry_lanes(fsum, ncp, count, c->feedback_sum);
+    carry_lanes(hn, ncp, count, c->hp_norm);
 }
 
 // A segment's smoothing steps for samples `from` on, with the fill up to
