@@ -230,6 +230,7 @@ struct glide_ahead {
     gs_f32x4 gains, gain_target, gain_coef;
     float* gain_low;
     float* gain_high;
+    float* out[4]; // the smoothed settings' arrays, lane by lane
 };
 
 // track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
@@ -251,14 +252,17 @@ inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low,
     a->band = a->band * a->target;
     a->live = gs_splat4u(0xFFFFFFFFu);
     a->moved = gs_splat4i(0);
+    a->out[0] = th->cutoff_smoothed + lag;
+    a->out[1] = th->prewarp_smoothed + lag;
+    a->out[2] = tl->cutoff_smoothed + lag;
+    a->out[3] = tl->prewarp_smoothed + lag;
 }
 
 // smooth4's steps for samples j .. j+w-1 (those below the count); past the
 // count, its fill with the final values.  Beside them, on a chain of their
 // own, the gains' steps for the same samples.
 inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
-    float* const out[4] = {a->th->cutoff_smoothed + lag, a->th->prewarp_smoothed + lag,
-                           a->tl->cutoff_smoothed + lag, a->tl->prewarp_smoothed + lag};
+    float* const* out = a->out;
     std::size_t end = j + w < a->count ? j + w : a->count;
     gs_f32x4 g = a->g, held = a->held, target = a->target;
     gs_u32x4 live = a->live;
@@ -285,6 +289,21 @@ inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
             for (int lane = 0; lane < gs_lanes; lane++)
                 out[lane][k] = v[lane];
     }
+}
+
+// ahead_smooth for the one sample k, below the count.
+inline void ahead_step(glide_ahead* a, std::size_t k) {
+    gs_f32x4 gd = a->gains - a->gain_target;
+    gs_f32x4 gp = gd * a->gain_coef;
+    gs_f32x4 gains = gp + a->gain_target;
+    a->gains = gains;
+    a->gain_low[k] = gains[0];
+    a->gain_high[k] = gains[1];
+    gs_f32x4 v = smooth4_step(&a->g, &a->held, &a->live, &a->moved, a->target, a->coef, a->band);
+    a->out[0][k] = v[0];
+    a->out[1][k] = v[1];
+    a->out[2][k] = v[2];
+    a->out[3][k] = v[3];
 }
 
 // Values j .. j+w-1 from `moved` on take `last`, as carry fills them.

@@ -289,7 +289,7 @@ template <typename InputMap>
             for (; u < next; u++) {
                 std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
                 y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
-                ahead_smooth(&a, u, 1);
+                ahead_step(&a, u);
             }
             run(m);
             smooth_segment(&a, next);
