@@ -64,10 +64,11 @@ inline void gains_step(gs_cab_coeffs* c) {
 }
 
 // Flattened: every call inside is inlined, so that the records copied into
-// locals live in registers.
+// locals live in registers; a function of its own, so that the register
+// allocation of its loop does not depend on the gliding code around it.
 template <typename InputMap>
-[[gnu::flatten]] inline void process_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
-                                             InputMap in) {
+[[gnu::flatten, gnu::noinline]] inline void process_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
+                                                            std::size_t n, InputMap in) {
     gs_cab_coeffs lc = *c;
     gs_cab_state ls = *s;
     for (std::size_t i = 0; i < n; i++) {

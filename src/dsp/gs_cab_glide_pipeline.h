@@ -44,8 +44,8 @@ inline void carry_lanes(float* values, std::size_t moved, std::size_t count, flo
 // chains, so that the processor runs many lane groups of it at once.
 inline void derive_segment(const gs_svf_coeffs* c, gs_cab_fast_detail::lag_track* lt, std::size_t nc, std::size_t np,
                            std::size_t count) {
-    using gs_cab_fast_detail::segment;
     using gs_cab_fast_detail::lag;
+    using gs_cab_fast_detail::segment;
     float* cs = lt->cutoff_smoothed + lag;
     float* pw = lt->prewarp_smoothed + lag;
     float* gph = lt->gain_per_hz + lag;
