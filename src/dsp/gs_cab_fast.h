@@ -64,10 +64,11 @@ inline void gains_step(gs_cab_coeffs* c) {
 }
 
 // Flattened: every call inside is inlined, so that the records copied into
-// locals live in registers.
+// locals live in registers; a function of its own, so that the register
+// allocation of its loop does not depend on the gliding code around it.
 template <typename InputMap>
-[[gnu::flatten]] inline void process_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
-                                             InputMap in) {
+[[gnu::flatten, gnu::noinline]] inline void process_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
+                                                            std::size_t n, InputMap in) {
     gs_cab_coeffs lc = *c;
     gs_cab_state ls = *s;
     for (std::size_t i = 0; i < n; i++) {
@@ -177,7 +178,9 @@ inline bool q_settled(const gs_cab_coeffs* c) {
 // Gliding segments from x[0] on, as many as glide; how many samples ran.
 template <typename InputMap>
 inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n, InputMap in) {
-    if (!q_settled(c)) {
+    bool pairs_prev = same_bits(s->lowpass_state.cutoff_prev, s->bump_high_state.cutoff_prev) &&
+                      same_bits(s->highpass_state.cutoff_prev, s->bump_low_state.cutoff_prev);
+    if (!q_settled(c) || !pairs_prev) {
         std::size_t m = n < segment ? n : segment;
         process_gliding(c, s, x, y, m, in);
         return m;

@@ -199,14 +199,27 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
 }
 
 
+// svf_track for the pipeline of gs_cab_glide_pipeline.h, each array with
+// `lag` samples before the segment's first: the last ones of the segment
+// before, for filter steps that run behind the others.
+inline constexpr std::size_t lag = 4;
+struct lag_track {
+    alignas(16) float cutoff_smoothed[lag + segment];
+    alignas(16) float prewarp_smoothed[lag + segment];
+    alignas(16) float gain_per_hz[lag + segment];
+    alignas(16) float integ_gain[lag + segment];
+    alignas(16) float feedback_sum[lag + segment];
+    alignas(16) float hp_norm[lag + segment];
+};
+
 // The same updates group by group, for the pipeline of gs_cab_glide_pipeline.h:
 // a segment's four smoothed settings (smooth4's lanes and steps, its state
 // kept between groups) and where its results go.
 struct glide_ahead {
     gs_svf_coeffs* high;
     gs_svf_coeffs* low;
-    svf_track* th;
-    svf_track* tl;
+    lag_track* th;
+    lag_track* tl;
     std::size_t count;
     gs_f32x4 g, held, target, coef, band;
     gs_u32x4 live;
@@ -217,11 +230,12 @@ struct glide_ahead {
     gs_f32x4 gains, gain_target, gain_coef;
     float* gain_low;
     float* gain_high;
+    float* out[4]; // the smoothed settings' arrays, lane by lane
 };
 
 // track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
 // 2 and 3 the low filter's.
-inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, svf_track* th, svf_track* tl,
+inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, lag_track* th, lag_track* tl,
                         std::size_t count) {
     a->high = high;
     a->low = low;
@@ -238,14 +252,17 @@ inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low,
     a->band = a->band * a->target;
     a->live = gs_splat4u(0xFFFFFFFFu);
     a->moved = gs_splat4i(0);
+    a->out[0] = th->cutoff_smoothed + lag;
+    a->out[1] = th->prewarp_smoothed + lag;
+    a->out[2] = tl->cutoff_smoothed + lag;
+    a->out[3] = tl->prewarp_smoothed + lag;
 }
 
 // smooth4's steps for samples j .. j+w-1 (those below the count); past the
 // count, its fill with the final values.  Beside them, on a chain of their
 // own, the gains' steps for the same samples.
 inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
-    float* const out[4] = {a->th->cutoff_smoothed, a->th->prewarp_smoothed, a->tl->cutoff_smoothed,
-                           a->tl->prewarp_smoothed};
+    float* const* out = a->out;
     std::size_t end = j + w < a->count ? j + w : a->count;
     gs_f32x4 g = a->g, held = a->held, target = a->target;
     gs_u32x4 live = a->live;
@@ -274,6 +291,21 @@ inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
     }
 }
 
+// ahead_smooth for the one sample k, below the count.
+inline void ahead_step(glide_ahead* a, std::size_t k) {
+    gs_f32x4 gd = a->gains - a->gain_target;
+    gs_f32x4 gp = gd * a->gain_coef;
+    gs_f32x4 gains = gp + a->gain_target;
+    a->gains = gains;
+    a->gain_low[k] = gains[0];
+    a->gain_high[k] = gains[1];
+    gs_f32x4 v = smooth4_step(&a->g, &a->held, &a->live, &a->moved, a->target, a->coef, a->band);
+    a->out[0][k] = v[0];
+    a->out[1][k] = v[1];
+    a->out[2][k] = v[2];
+    a->out[3][k] = v[3];
+}
+
 // Values j .. j+w-1 from `moved` on take `last`, as carry fills them.
 inline void fill(float* values, std::size_t moved, std::size_t j, std::size_t w, float last) {
     for (std::size_t k = moved > j ? moved : j; k < j + w; k++)
@@ -288,7 +320,7 @@ inline void ahead_finish(glide_ahead* a) {
     a->high->prewarp_smoothed = v[1];
     a->low->cutoff_smoothed = v[2];
     a->low->prewarp_smoothed = v[3];
-    std::size_t last = a->count - 1;
+    std::size_t last = lag + a->count - 1;
     for (auto [c, t] : {std::pair{a->high, a->th}, std::pair{a->low, a->tl}}) {
         c->gain_per_hz = t->gain_per_hz[last];
         c->integ_gain = t->integ_gain[last];

@@ -258,6 +258,52 @@ TEST_P(FlushToZero, FiltersDrivenDirectlyGiveThePlainBits) {
     }
 }
 
+// The packed filter loop takes each pair's previous cutoff from one track:
+// a pair whose records agree but whose states' previous cutoffs do not
+// (a state written from outside) glides through the per-filter steps.
+TEST_P(FlushToZero, PairStatesWithDifferentPreviousCutoffsGiveThePlainBits) {
+    const struct {
+        const char* name;
+        gs_svf_state gs_cab_state::*member;
+    } cases[] = {
+        {"high bump", &gs_cab_state::bump_high_state},
+        {"low bump", &gs_cab_state::bump_low_state},
+        {"low-pass", &gs_cab_state::lowpass_state},
+        {"high-pass", &gs_cab_state::highpass_state},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs_cab_coeffs fast, plain;
+        gs_cab_state fastState, plainState;
+        gs_cab_init(&plain);
+        gs_cab_set_sample_rate(&plain, 48000.0f);
+        gs_cab_reset_coeffs(&plain);
+        gs_cab_reset_state(&plain, &plainState);
+        fast = plain;
+        fastState = plainState;
+        Lcg r{7};
+        for (std::size_t n : {64, 1, 100, 513}) {
+            if (n == 1) {
+                // Filled states by now, so that the previous cutoff counts.
+                (plainState.*c.member).cutoff_prev *= 1.25f;
+                (fastState.*c.member).cutoff_prev *= 1.25f;
+                for (gs_cab_coeffs* k : {&plain, &fast}) {
+                    gs_cab_set_cutoff_low(k, 0.0f);
+                    gs_cab_set_cutoff_high(k, 1.0f);
+                }
+            }
+            std::vector<float> x(n), yf(n), yp(n);
+            for (float& v : x)
+                v = static_cast<float>(static_cast<std::int32_t>(r.next() >> 8) - 0x800000) * 0x1p-24f;
+            gs_cab_process(&plain, &plainState, x.data(), yp.data(), n);
+            gs_cab_process_fast(&fast, &fastState, x.data(), yf.data(), n);
+            for (std::size_t i = 0; i < n; i++)
+                ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
+            ASSERT_TRUE(sameBytes(fast, plain) && sameBytes(fastState, plainState)) << "records after " << n;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fast, FlushToZero,
                          testing::Values(PathCase{false, false}, PathCase{true, false}, PathCase{false, true},
                                          PathCase{true, true}),
