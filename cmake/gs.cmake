@@ -1,5 +1,7 @@
 # Flags and helpers shared by every target.
 
+include(${CMAKE_CURRENT_LIST_DIR}/house.cmake)
+
 # Every translation unit that inlines DSP code must evaluate each operation
 # on its own: no contraction into fused multiply-adds, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)

@@ -1,0 +1,24 @@
+# The lists that several builds and scripts read, each written once:
+#   src/rooms.txt      the rooms of src/, lowest first, and what each stands on
+#   fuzz/targets.txt   the libFuzzer targets and the room each one drives
+# Included by cmake/gs.cmake, so the project and the fuzz build alike have
+#   GS_ROOMS                 the rooms, lowest first
+#   GS_ROOM_USES_<room>      the rooms that <room> may include
+set(GS_ROOMS_FILE ${CMAKE_CURRENT_LIST_DIR}/../src/rooms.txt)
+set(GS_FUZZ_TARGETS_FILE ${CMAKE_CURRENT_LIST_DIR}/../fuzz/targets.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GS_ROOMS_FILE})
+
+set(GS_ROOMS "")
+file(STRINGS ${GS_ROOMS_FILE} gs_room_lines REGEX "^[a-z0-9_]+:")
+foreach(line ${gs_room_lines})
+  string(REGEX MATCH "^([a-z0-9_]+):(.*)$" line "${line}")
+  set(room ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" uses)
+  string(REGEX REPLACE "[ \t]+" ";" uses "${uses}")
+  list(APPEND GS_ROOMS ${room})
+  set(GS_ROOM_USES_${room} ${uses})
+endforeach()
+unset(gs_room_lines)
+unset(line)
+unset(room)
+unset(uses)
