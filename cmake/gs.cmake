@@ -38,6 +38,24 @@ elseif(GS_SANITIZE STREQUAL "thread")
 elseif(NOT GS_SANITIZE STREQUAL "")
   message(FATAL_ERROR "GS_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+# The sanitizers' run-time options for every test of a sanitizer tree,
+# however CTest is started (the suites, `ctest --preset asan`, ctest in the
+# tree): any report fails the test that caused it.  CTest reads the file
+# before it runs anything; the caller's own options come after ours.
+set(gs_file ${PROJECT_BINARY_DIR}/sanitizer_options.cmake)
+if(GS_SANITIZE STREQUAL "address")
+  file(WRITE ${gs_file} [=[
+set(ENV{ASAN_OPTIONS} "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:$ENV{ASAN_OPTIONS}")
+set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:$ENV{UBSAN_OPTIONS}")
+]=])
+elseif(GS_SANITIZE STREQUAL "thread")
+  file(WRITE ${gs_file} [=[
+set(ENV{TSAN_OPTIONS} "halt_on_error=1:second_deadlock_stack=1:$ENV{TSAN_OPTIONS}")
+]=])
+endif()
+if(NOT GS_SANITIZE STREQUAL "")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${gs_file})
+endif()
 
 # Code that ends up inside the plug-in module: no exceptions, no RTTI, no
 # C++ runtime, nothing visible unless it is exported on purpose.

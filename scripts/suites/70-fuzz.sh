@@ -12,11 +12,7 @@ gs_need_packages clang-14 libclang-rt-14-dev
 
 dir=fuzz
 runs=${GS_FUZZ_RUNS:-200000}
-cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" $(gs_generator) -DGS_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$GS_OUT/$dir.configure.log" 2>&1 || {
-  cat "$GS_OUT/$dir.configure.log"
-  exit 1
-}
+gs_configure_preset "$GS_ROOT/fuzz" "$dir" || exit 1
 gs_build "$dir" || exit 1
 
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
