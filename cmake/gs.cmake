@@ -174,3 +174,14 @@ function(gs_add_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${env} TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# gs_add_script_test(NAME name COMMAND command...): a test that runs a
+# script (or a program of ours), registered with CTest.  A script that
+# cannot run here (a tool or the disk it needs is missing) says why in one
+# line and exits 77, and CTest counts it skipped, as it counts GTEST_SKIP
+# in the gs_add_gtest programs.
+function(gs_add_script_test)
+  cmake_parse_arguments(T "" "NAME" "" ${ARGN})
+  add_test(NAME ${T_NAME} ${T_UNPARSED_ARGUMENTS})
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
