@@ -11,7 +11,7 @@ source "$GS_ROOT/scripts/cross.sh"
 mkdir -p "$GS_OUT"
 gs_install_packages || echo "(continuing with what is installed)"
 
-gs_configure release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF
+gs_configure release
 gs_build release
 cmake --install "$GS_OUT/release" --component bundle
 cmake --install "$GS_OUT/release" --component presets
@@ -23,8 +23,7 @@ if command -v x86_64-w64-mingw32-g++-win32 >/dev/null; then
   # The build runs gs_moduleinfo under wine, in this tree's own prefix
   # (the toolchain's): made here first, quietly.
   if [ -x /usr/lib/wine/wine64 ]; then gs_wine_prefix "${WINEPREFIX:-$GS_OUT/windows/wineprefix}"; fi
-  gs_configure windows -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$GS_WINDOWS_TOOLCHAIN"
+  gs_configure windows
   gs_build windows
   echo "Windows bundle: $GS_OUT/windows/gs_example_fx_cab.vst3"
   echo "Windows CLAP module: $GS_OUT/windows/gs_example_fx_cab.clap"
@@ -37,8 +36,7 @@ if ! command -v aarch64-linux-gnu-g++ >/dev/null; then
 else
   # Without qemu its moduleinfo.json comes from the x86-64 module, whose
   # factory answers the same.
-  gs_configure linux-arm64-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF -DGS_TOOLS=OFF -DGS_BENCH=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$GS_ARM64_TOOLCHAIN" \
+  gs_configure linux-arm64-release \
     -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" \
     -DGS_LV2_TTL_DIR="$GS_OUT/release/gs_example_fx_cab.lv2"
   gs_build linux-arm64-release
@@ -51,7 +49,7 @@ if [ -n "$missing" ]; then
 elif ! gs_zig_install; then
   echo "skipped the macOS bundle: npm could not install $GS_ZIG_PACKAGE@$GS_ZIG_VERSION"
 else
-  gs_macos_build macos-release -DCMAKE_BUILD_TYPE=Release -DGS_TESTS=OFF \
+  gs_macos_build macos-release \
     -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
   gs_macos_release
   echo "macOS bundle (universal, x86_64 and arm64): $GS_OUT/macos/gs_example_fx_cab.vst3"

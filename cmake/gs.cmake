@@ -1,5 +1,7 @@
 # Flags and helpers shared by every target.
 
+include(${CMAKE_CURRENT_LIST_DIR}/house.cmake)
+
 # Every translation unit that inlines DSP code must evaluate each operation
 # on its own: no contraction into fused multiply-adds, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
@@ -44,6 +46,24 @@ elseif(GS_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT GS_SANITIZE STREQUAL "")
   message(FATAL_ERROR "GS_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+# The sanitizers' run-time options for every test of a sanitizer tree,
+# however CTest is started (the suites, `ctest --preset asan`, ctest in the
+# tree): any report fails the test that caused it.  CTest reads the file
+# before it runs anything; the caller's own options come after ours.
+set(gs_file ${PROJECT_BINARY_DIR}/sanitizer_options.cmake)
+if(GS_SANITIZE STREQUAL "address")
+  file(WRITE ${gs_file} [=[
+set(ENV{ASAN_OPTIONS} "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:$ENV{ASAN_OPTIONS}")
+set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1:$ENV{UBSAN_OPTIONS}")
+]=])
+elseif(GS_SANITIZE STREQUAL "thread")
+  file(WRITE ${gs_file} [=[
+set(ENV{TSAN_OPTIONS} "halt_on_error=1:second_deadlock_stack=1:$ENV{TSAN_OPTIONS}")
+]=])
+endif()
+if(NOT GS_SANITIZE STREQUAL "")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${gs_file})
 endif()
 
 # Code that ends up inside the plug-in module: no exceptions, no RTTI, no
@@ -162,4 +182,15 @@ function(gs_add_gtest name)
     list(APPEND env ENVIRONMENT_MODIFICATION "GS_CLAP_MODULE=set:${GS_CLAP_MODULE}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${env} TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# gs_add_script_test(NAME name COMMAND command...): a test that runs a
+# script (or a program of ours), registered with CTest.  A script that
+# cannot run here (a tool or the disk it needs is missing) says why in one
+# line and exits 77, and CTest counts it skipped, as it counts GTEST_SKIP
+# in the gs_add_gtest programs.
+function(gs_add_script_test)
+  cmake_parse_arguments(T "" "NAME" "" ${ARGN})
+  add_test(NAME ${T_NAME} ${T_UNPARSED_ARGUMENTS})
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()

@@ -48,18 +48,26 @@ gs_need_packages() {
   fi
 }
 
-# Ninja where it is installed, CMake's default generator otherwise.
-gs_generator() { if command -v ninja >/dev/null; then echo "-G Ninja"; fi; }
-
-# gs_configure DIR [cmake args...]: configure a build tree under $GS_OUT.
-gs_configure() {
-  local dir=$1
-  shift
-  cmake -S "$GS_ROOT" -B "$GS_OUT/$dir" $(gs_generator) -DGS_WERROR=ON "$@" >"$GS_OUT/$dir.configure.log" 2>&1 || {
-    cat "$GS_OUT/$dir.configure.log"
+# gs_configure_preset SOURCE_DIR NAME [cmake args...]: the build tree
+# $GS_OUT/NAME configured from the preset NAME of SOURCE_DIR's
+# CMakePresets.json (the tree that `cmake --preset NAME` makes in out/), with
+# what only the caller knows (a path under $GS_OUT) added as cmake args.
+# The presets ask for Ninja; where it is not installed, CMake's default
+# generator.
+gs_configure_preset() {
+  local source=$1 name=$2 generator=()
+  shift 2
+  command -v ninja >/dev/null || generator=(-G "Unix Makefiles")
+  mkdir -p "$GS_OUT"
+  cmake -S "$source" --preset "$name" -B "$GS_OUT/$name" "${generator[@]}" "$@" >"$GS_OUT/$name.configure.log" 2>&1 || {
+    cat "$GS_OUT/$name.configure.log"
     return 1
   }
 }
+
+# gs_configure NAME [cmake args...]: the project's build tree $GS_OUT/NAME
+# from its preset NAME (CMakePresets.json at the root).
+gs_configure() { gs_configure_preset "$GS_ROOT" "$@"; }
 
 gs_build() { cmake --build "$GS_OUT/$1" -j "$GS_JOBS" "${@:2}"; }
 

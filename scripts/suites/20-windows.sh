@@ -7,7 +7,7 @@ gs_need_packages g++-mingw-w64-x86-64-win32 wine64
 
 gs_wine_session
 
-gs_configure_windows_test || exit 1
+gs_configure windows-test || exit 1
 gs_build windows-test || exit 1
 # A test that fails is run once more and counts only if it fails again:
 # under a full parallel load a test program under wine has, rarely, failed

@@ -7,11 +7,11 @@ source "$(dirname "$0")/../lib.sh"
 source "$GS_ROOT/scripts/cross.sh"
 gs_need_packages g++-aarch64-linux-gnu qemu-user-static
 
-gs_configure_linux_arm64_test || exit 1
+gs_configure linux-arm64 || exit 1
 gs_build linux-arm64 || exit 1
 gs_ctest linux-arm64 || exit 1
 
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_render_automated native "$GS_OUT/render-linux.f32" || exit 1
 gs_render_automated linux-arm64 "$GS_OUT/render-linux-arm64.f32" "${GS_QEMU_ARM64[@]}" || exit 1
 gs_same_render "Linux arm64" "$GS_OUT/render-linux.f32" "$GS_OUT/render-linux-arm64.f32"

@@ -11,12 +11,12 @@ gs_need_packages lld-14 llvm-14 npm
 gs_zig_install || exit 1
 
 # What the Linux module's own factory answers, asked afresh.
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_build native --target gs_moduleinfo_json || exit 1
 linux_moduleinfo=$GS_OUT/macos-linux-moduleinfo.json
 "$GS_OUT/native/tools/moduleinfo/gs_moduleinfo" "$GS_OUT/native/gs_example_fx_cab.vst3" "$linux_moduleinfo" || exit 1
 
-gs_macos_build macos-test -DCMAKE_BUILD_TYPE=Release \
+gs_macos_build macos-test \
   -DGS_MODULEINFO_JSON="$GS_OUT/native/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json" || exit 1
 bundle=$GS_OUT/macos-test/gs_example_fx_cab.vst3
 gs_macos_universal "$bundle" "$GS_OUT/macos-test-x86_64/gs_example_fx_cab.vst3" \

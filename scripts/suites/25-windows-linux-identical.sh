@@ -10,9 +10,9 @@ export WINEPREFIX="$GS_OUT/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_render_automated native "$GS_OUT/render-linux.f32" || exit 1
-gs_configure_windows_test || exit 1
+gs_configure windows-test || exit 1
 gs_render_automated windows-test "$GS_OUT/render-windows.f32" /usr/lib/wine/wine64 || exit 1
 gs_same_render Windows "$GS_OUT/render-linux.f32" "$GS_OUT/render-windows.f32" || exit 1
 

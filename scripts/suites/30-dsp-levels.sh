@@ -6,7 +6,7 @@ targets=(gs_dsp_test gs_engine_test gs_dsp_digest)
 declare -A digest
 for level in O0 O2; do
   dir=dsp-$level
-  gs_configure "$dir" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-$level" -DGS_BENCH=OFF -DGS_TOOLS=OFF || exit 1
+  gs_configure "$dir" || exit 1
   gs_build "$dir" --target "${targets[@]}" || exit 1
   for t in dsp/gs_dsp_test engine/gs_engine_test; do
     echo "--- -$level $t"

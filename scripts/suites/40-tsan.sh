@@ -2,7 +2,8 @@
 # between the audio thread and the state calls, and everything else that
 # runs on more than one thread.
 source "$(dirname "$0")/../lib.sh"
-gs_configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_SANITIZE=thread -DGS_BENCH=OFF || exit 1
+gs_configure tsan || exit 1
 gs_build tsan || exit 1
-# Fail on the first report rather than letting a race pass as a warning.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" gs_ctest tsan
+# The tree's tests fail on the first report rather than letting a race pass
+# as a warning (the options that cmake/gs.cmake gives them).
+gs_ctest tsan

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages libsndfile1-dev libfftw3-dev gnuplot-nox
 dir=tools
-gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure "$dir" || exit 1
 gs_build "$dir" --target gs_render gs_response gs_moduleinfo_json gs_factory_presets_files || exit 1
 bundle=$GS_OUT/$dir/gs_example_fx_cab.vst3
 tools=$GS_OUT/$dir/tools

@@ -26,7 +26,7 @@
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages ardour libsndfile1-dev
 dir=tools
-gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure "$dir" || exit 1
 gs_build "$dir" --target gs_render gs_audio_compare gs_moduleinfo_json gs_factory_presets_files || exit 1
 tools=$GS_OUT/$dir/tools
 compare=$GS_OUT/$dir/tests/tools/gs_audio_compare

@@ -7,7 +7,7 @@ gs_need_packages qtractor
 scanner=/usr/lib/$(gcc -print-multiarch)/qtractor/qtractor_plugin_scan
 [ -x "$scanner" ] || { echo "no scanner at $scanner"; exit 1; }
 
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_build native --target gs_example_fx_cab_clap || exit 1
 module=$GS_OUT/native/gs_example_fx_cab.clap
 

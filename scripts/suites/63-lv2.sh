@@ -29,7 +29,7 @@
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages lv2-dev lilv-utils sordi libsndfile1-dev libbenchmark-dev ardour
 dir=lv2
-gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=ON || exit 1
+gs_configure "$dir" || exit 1
 gs_build "$dir" --target gs_example_fx_cab_lv2 gs_example_fx_cab gs_render gs_audio_compare gs_bench \
   gs_factory_presets_files gs_lv2_fade_check || exit 1
 build=$GS_OUT/$dir

@@ -15,7 +15,7 @@ validator=$(command -v clap-validator) || {
 }
 gs_need_packages jq
 
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_build native --target gs_example_fx_cab_clap || exit 1
 module=$GS_OUT/native/gs_example_fx_cab.clap
 

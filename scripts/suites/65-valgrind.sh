@@ -9,7 +9,7 @@
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages valgrind
 dir=valgrind
-gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=OFF -DGS_TOOLS=OFF || exit 1
+gs_configure "$dir" || exit 1
 gs_build "$dir" || exit 1
 
 build=$GS_OUT/$dir

@@ -1,9 +1,10 @@
-# Each libFuzzer target for a bounded number of executions, starting from
-# its seed corpus, which it only reads (new inputs go to the run folder).  A
-# crash, a leak, a broken property or an input that runs longer than the
-# timeout fails the suite.  The text and state targets cost microseconds
-# per input and get five times the count of the two process targets;
-# GS_FUZZ_RUNS sets the count of those (default 200 000).  An input that fails is kept in
+# Each libFuzzer target of fuzz/targets.txt for a bounded number of
+# executions, starting from its seed corpus, which it only reads (new inputs
+# go to the run folder).  A crash, a leak, a broken property or an input
+# that runs longer than the timeout fails the suite.  Each target gets its
+# share (the list's third column) times GS_FUZZ_RUNS executions (default
+# 200 000): the text and state targets cost microseconds per input and get
+# five times the count of the two process targets.  An input that fails is kept in
 # out/fuzz/run/<target>/artifacts/; copied into fuzz/corpus/<target>/
 # it becomes a regression case that the normal suite replays.
 source "$(dirname "$0")/../lib.sh"
@@ -11,11 +12,7 @@ gs_need_packages clang-14 libclang-rt-14-dev
 
 dir=fuzz
 runs=${GS_FUZZ_RUNS:-200000}
-cmake -S "$GS_ROOT/fuzz" -B "$GS_OUT/$dir" $(gs_generator) -DGS_WERROR=ON \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >"$GS_OUT/$dir.configure.log" 2>&1 || {
-  cat "$GS_OUT/$dir.configure.log"
-  exit 1
-}
+gs_configure_preset "$GS_ROOT/fuzz" "$dir" || exit 1
 gs_build "$dir" || exit 1
 
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
@@ -24,16 +21,18 @@ work=$GS_OUT/$dir/run
 rm -rf "$work"
 status=0
 run_target() {
-  local t=$1 n=$((runs * 5))
-  case $t in process | clap_process) n=$runs ;; esac
+  local t=$1 n=$(($2 * runs))
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   "$GS_OUT/$dir/fuzz_$t" -runs="$n" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" "$GS_ROOT/fuzz/corpus/$t" >"$work/$t.log" 2>&1
 }
-targets=(processor_state controller_state text_parse text_format process clap_state clap_process clap_text preset_file)
+targets=() shares=()
+while read -r t _room share; do
+  targets+=("$t") shares+=("$share")
+done < <(grep -E '^[a-z0-9_]+[[:space:]]' "$GS_ROOT/fuzz/targets.txt")
 pids=()
-for t in "${targets[@]}"; do
-  run_target "$t" &
+for i in "${!targets[@]}"; do
+  run_target "${targets[$i]}" "${shares[$i]}" &
   pids+=($!)
   gs_wait_for_slot
 done

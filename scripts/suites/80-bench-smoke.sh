@@ -4,7 +4,7 @@
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages libbenchmark-dev
 dir=bench
-gs_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_BENCH=ON -DGS_TESTS=OFF -DGS_TOOLS=OFF || exit 1
+gs_configure "$dir" || exit 1
 gs_build "$dir" --target gs_bench || exit 1
 out=$("$GS_OUT/$dir/bench/gs_bench" --benchmark_min_time=0.001 --benchmark_color=false 2>&1)
 rc=$?

@@ -14,18 +14,18 @@ HOME=$work/home "$GS_ROOT/build.sh" >"$work/build.log" 2>&1 || { tail -n 30 "$wo
 grep -A 20 '^archive:' "$work/build.log"
 
 # The host programs that load the unpacked modules, and the presets to compare.
-gs_configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+gs_configure native || exit 1
 gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files clap_same_bits_test \
   gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
 windows=
 unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
 if [ -n "$windows" ]; then
-  gs_configure_windows_test || exit 1
+  gs_configure windows-test || exit 1
   gs_build windows-test --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 fi
 
 if unzip -l "$GS_OUT"/dist/*.zip | grep -q /aarch64-linux/; then
-  gs_configure_linux_arm64_test || exit 1
+  gs_configure linux-arm64 || exit 1
   gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo clap_same_bits_test gs_lv2_blackbox_test \
     >/dev/null || exit 1
 fi
