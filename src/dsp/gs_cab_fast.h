@@ -23,6 +23,8 @@
 //    processor has AVX2, else on four (gs_cab_glide_pipeline.h).
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +50,18 @@ inline bool settled(const gs_svf_coeffs* c) {
 }
 
 inline bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// memcmp's answer, word by word in lanes, without a call: the record has
+// no padding.
+inline bool same_record(const gs_svf_coeffs& a, const gs_svf_coeffs& b) {
+    using words = std::array<std::uint32_t, sizeof(gs_svf_coeffs) / 4>;
+    static_assert(sizeof(words) == sizeof(gs_svf_coeffs));
+    words wa = std::bit_cast<words>(a), wb = std::bit_cast<words>(b);
+    std::uint32_t differ = 0;
+    for (std::size_t k = 0; k < wa.size(); k++)
+        differ |= wa[k] ^ wb[k];
+    return differ == 0;
+}
 
 // Settled filters whose states all hold the smoothed cutoff as their
 // previous one: every sample's update then leaves everything as it is.
@@ -198,8 +212,8 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
                                 InputMap in = {}) {
     using namespace gs_cab_fast_detail;
     gs_cab_update_coeffs_block(coeffs);
-    bool pairs = std::memcmp(&coeffs->lowpass_coeffs, &coeffs->bump_high_coeffs, sizeof(gs_svf_coeffs)) == 0 &&
-                 std::memcmp(&coeffs->highpass_coeffs, &coeffs->bump_low_coeffs, sizeof(gs_svf_coeffs)) == 0;
+    bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
+                 same_record(coeffs->highpass_coeffs, coeffs->bump_low_coeffs);
     if (!pairs) {
         for (std::size_t i = 0; i < n; i++) {
             gs_cab_update_coeffs(coeffs);

@@ -223,7 +223,10 @@ template <typename InputMap>
         gs_f32x4 fs = packed(hi.feedback_sum, lo.feedback_sum, ua, ub, uc);
         gs_f32x4 hn = packed(hi.hp_norm, lo.hp_norm, ua, ub, uc);
         float high_pass = H[0];
-        gs_f32x4 xs{L[1], xin, high_pass, high_pass};
+        // {L[1], xin, H[0], H[0]} in two shuffles, the fewest on the
+        // chain from the low-pass's output to the high-pass's input.
+        gs_f32x4 xs = __builtin_shufflevector(L, H, 1, 1, 4, 4);
+        xs[1] = xin;
         gs_f32x4 kz = prev * gph;
         gs_f32x4 s2 = kz * B;
         s2 = s2 + L;

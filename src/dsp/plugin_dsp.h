@@ -62,10 +62,11 @@ inline float pluginDspFiniteOrZero(float x) {
 // from silence before the next block.
 inline void pluginDspGuardState(pluginDsp* dsp) {
     auto words = std::bit_cast<std::array<std::uint32_t, sizeof(gs_cab_state) / 4>>(dsp->cabState);
-    bool finite = true;
+    // No early exit: the words are checked side by side in lanes.
+    std::uint32_t nonfinite = 0;
     for (std::uint32_t w : words)
-        finite = finite && (w & 0x7F800000u) != 0x7F800000u;
-    if (!finite) gs_cab_reset_state(&dsp->cabCoeffs, &dsp->cabState);
+        nonfinite |= (w & 0x7F800000u) == 0x7F800000u;
+    if (nonfinite) gs_cab_reset_state(&dsp->cabCoeffs, &dsp->cabState);
 }
 
 // The cabinet's plain per-sample operations (gs_cab_process) on the guarded
