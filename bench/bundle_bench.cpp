@@ -61,9 +61,7 @@ struct BundleProcessor {
         if (!ok) error = "the processor refused its set-up";
         audio->lpVtbl->setProcessing(audio, 1); // as a host calls it; "not implemented" is a fine answer
     }
-    ~BundleProcessor() {
-        closeProcessor(component, audio);
-    }
+    ~BundleProcessor() { closeProcessor(component, audio); }
     BundleProcessor(const BundleProcessor&) = delete;
     BundleProcessor& operator=(const BundleProcessor&) = delete;
 };

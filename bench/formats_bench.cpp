@@ -92,8 +92,9 @@ const LV2_Descriptor* lv2Descriptor(std::string* error) {
         tried = true;
         std::string path = std::string(GS_BENCH_LV2_BUNDLE_DIR) + "/gs_example_fx_cab.so";
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle ? reinterpret_cast<const LV2_Descriptor* (*)(std::uint32_t)>(dlsym(handle, "lv2_descriptor"))
-                            : nullptr;
+        auto entry = handle
+                         ? reinterpret_cast<const LV2_Descriptor* (*)(std::uint32_t)>(dlsym(handle, "lv2_descriptor"))
+                         : nullptr;
         descriptor = entry ? entry(0) : nullptr;
         if (!descriptor) loadError = path + ": no LV2 descriptor";
     }

@@ -3,8 +3,8 @@
 // beside the byte, against the bare exchanges it was before.
 #include <cstdint>
 
-#include "engine/byte_lock.h"
 #include "bench_signal.h"
+#include "engine/byte_lock.h"
 
 namespace {
 

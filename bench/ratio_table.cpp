@@ -108,8 +108,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         double bare = at("lock_bare", ""), noted = at("lock_noted", "");
         if (bare > 0 || noted > 0)
-            std::printf("\n%-22s %8s %8s %9s\n%-22s %8.2f %8.2f %9.2f\n", "lock, ns per try+release", "bare",
-                        "noted", "ratio", "audio thread", bare, noted, ratio(noted, bare));
+            std::printf("\n%-22s %8s %8s %9s\n%-22s %8.2f %8.2f %9.2f\n", "lock, ns per try+release", "bare", "noted",
+                        "ratio", "audio thread", bare, noted, ratio(noted, bare));
         std::printf("\n%-12s %8s %9s %16s\n", "denormals", "steady", "decaying", "decaying/steady");
         for (const char* ftz : {"0", "1"}) {
             double st = at("denormal_steady", ftz), dc = at("denormal_decaying", ftz);

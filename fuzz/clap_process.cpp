@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32 guard = 16;
-constexpr uint32 guardBits = 0x7FA5A5A5;  // a NaN no DSP produces
+constexpr uint32 guardBits = 0x7FA5A5A5; // a NaN no DSP produces
 
 uint32 bits(float f) {
     uint32 b;
@@ -28,7 +28,7 @@ uint32 bits(float f) {
 }
 
 struct Channel {
-    std::vector<float> memory;  // guard, samples, guard
+    std::vector<float> memory; // guard, samples, guard
     float* samples() { return memory.data() + guard; }
 };
 
@@ -112,7 +112,8 @@ struct Block {
                     Channel* ch = nullptr;
                     if (input) {
                         ch = newChannel(0.0f);
-                        for (uint32 i = 0; i < frames; ++i) ch->samples()[i] = takeSample(in);
+                        for (uint32 i = 0; i < frames; ++i)
+                            ch->samples()[i] = takeSample(in);
                         inputChannels.push_back(ch);
                     } else {
                         bool share = inPlace && (shape & 1) && !inputChannels.empty();
@@ -187,7 +188,8 @@ float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigne
     if (!active)
         for (const clap_audio_buffer_t& buffer : b.outputs)
             for (uint32 c = 0; buffer.data32 && c < buffer.channel_count; ++c)
-                for (uint32 i = 0; buffer.data32[c] && i < b.frames; ++i) FUZZ_CHECK(buffer.data32[c][i] == 0.0f);
+                for (uint32 i = 0; buffer.data32[c] && i < b.frames; ++i)
+                    FUZZ_CHECK(buffer.data32[c][i] == 0.0f);
     if (!active || b.outputs.empty() || !b.outputs[0].data32 || b.outputs[0].channel_count == 0) return nullptr;
     return b.outputs[0].data32[0];
 }
@@ -200,7 +202,7 @@ void checkValues(Side& s) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -220,14 +222,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             constexpr double rates[] = {44100.0, 48000.0, 96000.0, 8000.0, 384000.0, 0.0, -1.0, NAN};
             double rate = rates[(what >> 3) & 7];
             bool good = rate > 0.0;
-            for (Side* s : {&a, &b}) FUZZ_CHECK(s->plugin->activate(s->plugin, rate, 1, 8192) == (good && !active));
-            if (good && !active) healthy = true;  // activation clears the filters' memory
+            for (Side* s : {&a, &b})
+                FUZZ_CHECK(s->plugin->activate(s->plugin, rate, 1, 8192) == (good && !active));
+            if (good && !active) healthy = true; // activation clears the filters' memory
             active = active || good;
             continue;
         }
         case 1: {
             uint8 bytes[12];
-            for (uint8& byte : bytes) byte = in.take<uint8>();
+            for (uint8& byte : bytes)
+                byte = in.take<uint8>();
             for (Side* s : {&a, &b}) {
                 struct Memory {
                     const uint8* at;
@@ -246,18 +250,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         case 2:
-            for (Side* s : {&a, &b}) s->plugin->deactivate(s->plugin);
+            for (Side* s : {&a, &b})
+                s->plugin->deactivate(s->plugin);
             active = false;
             continue;
         case 3: {
             Events events;
             takeEvents(events, in, 64);
-            for (Side* s : {&a, &b}) s->params->flush(s->plugin, &events.list, nullptr);
+            for (Side* s : {&a, &b})
+                s->params->flush(s->plugin, &events.list, nullptr);
             continue;
         }
         case 4:
-            for (Side* s : {&a, &b}) s->plugin->reset(s->plugin);
-            healthy = true;  // reset clears the filters' memory too, while active
+            for (Side* s : {&a, &b})
+                s->plugin->reset(s->plugin);
+            healthy = true; // reset clears the filters' memory too, while active
             continue;
         default:
             break;
@@ -274,9 +281,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float* outA = run(a, inPlace, withEvents ? &events : nullptr, active, healthy, csr);
         float* outB = run(b, separate, withEvents ? &events : nullptr, active, healthy, csr);
         if (outA && outB)
-            for (uint32 i = 0; i < inPlace.frames; ++i) FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
-        for (Side* s : {&a, &b}) checkValues(*s);
+            for (uint32 i = 0; i < inPlace.frames; ++i)
+                FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
+        for (Side* s : {&a, &b})
+            checkValues(*s);
     }
-    for (Side* s : {&a, &b}) s->plugin->destroy(s->plugin);
+    for (Side* s : {&a, &b})
+        s->plugin->destroy(s->plugin);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "clap/clap_plugin.h"
-#include "fuzz_input.h"
 #include "engine/state.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Stream {
             return static_cast<int64>(asked) + 1 + (c & 3);
         }
         uint64 n = available < asked ? available : asked;
-        if (c >= 128 && n > 1) n = 1 + c % n;  // a short move
+        if (c >= 128 && n > 1) n = 1 + c % n; // a short move
         return static_cast<int64>(n);
     }
 };
@@ -67,7 +67,7 @@ uint32 bitsOf(float f) {
 
 float clampPercent(float v) { return v < 0.0f ? 0.0f : v > 100.0f ? 100.0f : v; }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int round = 0; round < 4 && !in.empty(); ++round) {
         Stream s;
         s.size = static_cast<uint64>(in.range(0, 20));
-        for (uint64 i = 0; i < s.size; ++i) s.content[i] = in.take<uint8>();
+        for (uint64 i = 0; i < s.size; ++i)
+            s.content[i] = in.take<uint8>();
         s.script = FuzzInput{in.data, in.size < 24 ? in.size : 24};
         in.data += s.script.size;
         in.size -= s.script.size;
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(loaded == loadable);
         if (loaded)
-            for (int i = 0; i < 3; ++i) expected[i] = clampPercent(v[i]);
+            for (int i = 0; i < 3; ++i)
+                expected[i] = clampPercent(v[i]);
         for (int i = 0; i < 3; ++i) {
             double shown = -1.0;
             FUZZ_CHECK(params->get_value(plugin, parameterRows[i].id, &shown));

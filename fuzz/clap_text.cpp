@@ -12,8 +12,8 @@
 #include <string>
 
 #include "clap/clap_plugin.h"
-#include "fuzz_input.h"
 #include "engine/value_text.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool wellFormed(const char* t, std::size_t n) {
     std::size_t i = t[0] == '-' ? 1 : 0;
     std::size_t start = i;
-    while (i < n && isDigit(t[i])) ++i;
+    while (i < n && isDigit(t[i]))
+        ++i;
     std::size_t digits = i - start;
     if (digits == 0 || (digits > 1 && t[start] == '0')) return false;
     return n == i + 3 && t[i] == '.' && isDigit(t[i + 1]) && isDigit(t[i + 2]);
@@ -33,15 +34,17 @@ bool wellFormed(const char* t, std::size_t n) {
 bool oneNumber(const char* t) {
     if (*t == '-') ++t;
     std::size_t digits = 0;
-    for (; isDigit(*t); ++t) ++digits;
+    for (; isDigit(*t); ++t)
+        ++digits;
     if (*t == '.')
-        for (++t; isDigit(*t); ++t) ++digits;
+        for (++t; isDigit(*t); ++t)
+            ++digits;
     return *t == 0 && digits > 0;
 }
 
 bool isFinite(double v) { return (std::bit_cast<uint64_t>(v) & 0x7FF0000000000000u) != 0x7FF0000000000000u; }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -81,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The rest as typed text.
     std::string typed(reinterpret_cast<const char*>(in.data), in.size);
-    typed = typed.c_str();  // up to its first zero, as the host hands it
+    typed = typed.c_str(); // up to its first zero, as the host hands it
     double v = 12345.0;
     bool accepted = params->text_to_value(plugin, id, typed.c_str(), &v);
     double parsed = valueTextParse(typed.c_str());

@@ -5,8 +5,8 @@
 // values on every other.
 #include <bit>
 
-#include "vst3/controller.h"
 #include "fuzz_stream.h"
+#include "vst3/controller.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};

@@ -5,9 +5,9 @@
 
 #include <limits>
 
-#include "fuzz_input.h"
 #include "abi/vst3_abi.h"
 #include "engine/params.h"
+#include "fuzz_input.h"
 #include "vst3/tables.h"
 
 struct FuzzQueue {
@@ -33,15 +33,11 @@ namespace fuzzchanges {
 inline FuzzQueue* queue(IParamValueQueue* q) { return reinterpret_cast<FuzzQueue*>(q); }
 inline FuzzChanges* changes(IParameterChanges* c) { return reinterpret_cast<FuzzChanges*>(c); }
 
-template <class T>
-tresult queryInterface(T* self, const char8*, void** obj) {
+template <class T> tresult queryInterface(T* self, const char8*, void** obj) {
     *obj = self;
     return kResultOk;
 }
-template <class T>
-uint32 refOne(T*) {
-    return 1;
-}
+template <class T> uint32 refOne(T*) { return 1; }
 
 inline ParamID getParameterId(IParamValueQueue* q) { return queue(q)->id; }
 inline int32 getPointCount(IParamValueQueue* q) { return queue(q)->claimedPoints; }
@@ -87,8 +83,10 @@ inline constexpr IParameterChangesVtbl changesVtbl = {
 
 inline double takeValue(FuzzInput& in) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    constexpr double special[] = {0.0, 0.5, 1.0, -0.2, 1.3, std::numeric_limits<double>::quiet_NaN(), inf, -inf,
-                                  std::numeric_limits<double>::denorm_min(), -0.0, 1e300, 0.8};
+    constexpr double special[] = {0.0,  0.5,   1.0,
+                                  -0.2, 1.3,   std::numeric_limits<double>::quiet_NaN(),
+                                  inf,  -inf,  std::numeric_limits<double>::denorm_min(),
+                                  -0.0, 1e300, 0.8};
     uint8 c = in.take<uint8>();
     if (c < 128) return c / 127.0;
     if (c < 200) return special[c % 12];
@@ -97,14 +95,18 @@ inline double takeValue(FuzzInput& in) {
 
 inline int32 takeOffset(FuzzInput& in, int32 numSamples) {
     switch (in.range(0, 3)) {
-    case 0: return 0;
-    case 1: return static_cast<int32>(in.range(0, numSamples > 0 ? numSamples - 1 : 0));
-    case 2: return in.take<int32>();
-    default: return numSamples;
+    case 0:
+        return 0;
+    case 1:
+        return static_cast<int32>(in.range(0, numSamples > 0 ? numSamples - 1 : 0));
+    case 2:
+        return in.take<int32>();
+    default:
+        return numSamples;
     }
 }
 
-}  // namespace fuzzchanges
+} // namespace fuzzchanges
 
 // Fills `c` from the input; false when the call should carry no changes at
 // all (a null inputParameterChanges).

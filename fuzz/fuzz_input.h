@@ -17,8 +17,7 @@ struct FuzzInput {
 
     bool empty() const { return size == 0; }
 
-    template <class T>
-    T take() {
+    template <class T> T take() {
         static_assert(std::is_trivially_copyable_v<T>);
         unsigned char bytes[sizeof(T)] = {};
         std::size_t n = size < sizeof(T) ? size : sizeof(T);

@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "fuzz_input.h"
 #include "abi/vst3_abi.h"
+#include "fuzz_input.h"
 
 struct FuzzStream {
-    IBStream iface;  // first member: &iface is what the module receives
+    IBStream iface; // first member: &iface is what the module receives
     FuzzInput script;
     const uint8_t* content = nullptr;
     int64 contentSize = 0;
@@ -22,10 +22,10 @@ struct FuzzStream {
     bool tellOk = false;
     bool seekSetOk = false;
     int64 toldLength = 0;
-    bool countsValid = true;  // every read reported a count from 1 to the count asked for
-    int64 reported = 0;       // sum of the counts reported
+    bool countsValid = true; // every read reported a count from 1 to the count asked for
+    int64 reported = 0;      // sum of the counts reported
     int reads = 0;
-    uint8 image[16] = {};     // the first bytes the counts cover: what was written, else 0
+    uint8 image[16] = {}; // the first bytes the counts cover: what was written, else 0
     int64 imageSize = 0;
 
     // Written by the module (getState).
@@ -79,10 +79,14 @@ inline tresult seek(IBStream* s, int64 offset, int32 mode, int64* result) {
 // beyond what any heap gives.
 inline int64 oddLength(FuzzStream* t) {
     switch (t->script.range(0, 3)) {
-    case 0: return t->pos + t->script.take<int8>();
-    case 1: return t->script.range(0, 70000);
-    case 2: return -static_cast<int64>(t->script.take<uint32>()) - 1;
-    default: return (int64{1} << 44) + t->script.take<uint32>();
+    case 0:
+        return t->pos + t->script.take<int8>();
+    case 1:
+        return t->script.range(0, 70000);
+    case 2:
+        return -static_cast<int64>(t->script.take<uint32>()) - 1;
+    default:
+        return (int64{1} << 44) + t->script.take<uint32>();
     }
 }
 
@@ -92,7 +96,7 @@ inline tresult tell(IBStream* s, int64* pos) {
     tresult r = kResultOk;
     int64 told = c == 6 ? oddLength(t) : t->pos;
     if (c == 7) r = t->script.flag() ? kResultFalse : oddCode(t->script);
-    *pos = told;  // a failing tell may still scribble on the result
+    *pos = told; // a failing tell may still scribble on the result
     t->tellOk = r == kResultOk;
     t->toldLength = told;
     return r;
@@ -107,11 +111,22 @@ inline tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRe
     int64 wrote = honest;
     int64 count = honest;
     switch (t->script.take<uint8>() & 7) {
-    case 4: wrote = count = honest - static_cast<int64>(t->script.take<uint8>() % (honest + 1)); break;
-    case 5: wrote = count = numBytes; break;  // pretends to have the bytes
-    case 6: wrote = numBytes; count = int64{numBytes} + 1 + t->script.take<uint8>(); break;
-    case 7: wrote = 0; count = t->script.flag() ? -1 : t->script.take<int32>(); break;
-    default: break;
+    case 4:
+        wrote = count = honest - static_cast<int64>(t->script.take<uint8>() % (honest + 1));
+        break;
+    case 5:
+        wrote = count = numBytes;
+        break; // pretends to have the bytes
+    case 6:
+        wrote = numBytes;
+        count = int64{numBytes} + 1 + t->script.take<uint8>();
+        break;
+    case 7:
+        wrote = 0;
+        count = t->script.flag() ? -1 : t->script.take<int32>();
+        break;
+    default:
+        break;
     }
     if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
     if (count < INT32_MIN) count = INT32_MIN;
@@ -122,7 +137,8 @@ inline tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRe
     }
     // The module's buffer over the count: the bytes written, and zeros where
     // the count claims bytes that were never written.
-    for (int64 i = 0; i < count && t->imageSize < 16; ++i) t->image[t->imageSize++] = i < wrote ? out[i] : 0;
+    for (int64 i = 0; i < count && t->imageSize < 16; ++i)
+        t->image[t->imageSize++] = i < wrote ? out[i] : 0;
     t->pos += wrote;
     t->countsValid = t->countsValid && count >= 1 && count <= numBytes;
     t->reported += count;
@@ -133,7 +149,8 @@ inline tresult read(IBStream* s, void* buffer, int32 numBytes, int32* numBytesRe
 inline tresult write(IBStream* s, void* buffer, int32 numBytes, int32* numBytesWritten) {
     FuzzStream* t = self(s);
     int64 n = numBytes < 0 ? 0 : numBytes;
-    if (n > static_cast<int64>(sizeof t->written) - t->writtenSize) n = static_cast<int64>(sizeof t->written) - t->writtenSize;
+    if (n > static_cast<int64>(sizeof t->written) - t->writtenSize)
+        n = static_cast<int64>(sizeof t->written) - t->writtenSize;
     std::memcpy(t->written + t->writtenSize, buffer, static_cast<std::size_t>(n));
     t->writtenSize += n;
     if (numBytesWritten) *numBytesWritten = static_cast<int32>(n);
@@ -150,7 +167,7 @@ inline constexpr IBStreamVtbl vtbl = {
     .tell = tell,
 };
 
-}  // namespace fuzzstream
+} // namespace fuzzstream
 
 // A stream over `content`, answering by `script`.
 inline void fuzzStreamInit(FuzzStream* s, const uint8_t* content, int64 size, FuzzInput script) {

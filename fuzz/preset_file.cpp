@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "clap/clap_plugin.h"
-#include "fuzz_input.h"
 #include "engine/preset_file.h"
 #include "engine/state.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool twelveBytesOfNumbers(const uint8_t* bytes, int64 size) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto total = static_cast<int64>(size);

@@ -16,33 +16,33 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/gs_cpu.h"
 #include "fuzz_changes.h"
 #include "fuzz_stream.h"
-#include "dsp/gs_cpu.h"
 #include "vst3/processor_ops.h"
 
 namespace {
 
 constexpr int32 guard = 16;
-constexpr uint32 guardBits = 0x7FA5A5A5;  // a NaN no DSP produces
+constexpr uint32 guardBits = 0x7FA5A5A5; // a NaN no DSP produces
 
 struct Channel {
-    std::vector<float> memory;  // guard, samples, guard
+    std::vector<float> memory; // guard, samples, guard
     float* samples() { return memory.data() + guard; }
 };
 
 struct Bus {
-    std::vector<Channel*> channels;  // null: a null entry in the channel array
+    std::vector<Channel*> channels; // null: a null entry in the channel array
     std::vector<float*> pointers;
     AudioBusBuffers buffers{};
 };
 
 struct Block {
     int32 numSamples = 0;
-    std::vector<Channel> pool;  // every buffer of the call, inputs first
+    std::vector<Channel> pool; // every buffer of the call, inputs first
     std::vector<Bus> inputs, outputs;
     std::vector<AudioBusBuffers> inputRecords, outputRecords;
-    std::vector<float> inputCopy;  // the inputs as handed over
+    std::vector<float> inputCopy; // the inputs as handed over
     bool finiteInput = true;
 };
 
@@ -61,11 +61,15 @@ float takeSample(FuzzInput& in) {
 
 int32 takeNumSamples(FuzzInput& in) {
     switch (in.range(0, 7)) {
-    case 6: return static_cast<int32>(in.range(0, 8192));
-    case 7: return in.flag() ? 8192 : 0;
+    case 6:
+        return static_cast<int32>(in.range(0, 8192));
+    case 7:
+        return in.flag() ? 8192 : 0;
     case 4:
-    case 5: return static_cast<int32>(in.range(0, 512));
-    default: return static_cast<int32>(in.range(0, 64));
+    case 5:
+        return static_cast<int32>(in.range(0, 512));
+    default:
+        return static_cast<int32>(in.range(0, 64));
     }
 }
 
@@ -108,7 +112,8 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
                 continue;
             }
             Channel* ch = newChannel(0.0f);
-            for (int32 i = 0; i < b.numSamples; ++i) ch->samples()[i] = takeSample(in);
+            for (int32 i = 0; i < b.numSamples; ++i)
+                ch->samples()[i] = takeSample(in);
             bus.channels.push_back(ch);
             inputChannels.push_back(ch);
         }
@@ -129,7 +134,8 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
     }
     for (std::vector<Bus>* side : {&b.inputs, &b.outputs})
         for (Bus& bus : *side) {
-            for (Channel* c : bus.channels) bus.pointers.push_back(c ? c->samples() : nullptr);
+            for (Channel* c : bus.channels)
+                bus.pointers.push_back(c ? c->samples() : nullptr);
             bus.buffers.channelBuffers32 = bus.pointers.empty() ? nullptr : bus.pointers.data();
         }
     for (Channel* c : inputChannels)
@@ -137,8 +143,10 @@ void takeBlock(Block& b, FuzzInput& in, bool inPlace) {
             b.inputCopy.push_back(c->samples()[i]);
             b.finiteInput = b.finiteInput && std::isfinite(c->samples()[i]);
         }
-    for (Bus& bus : b.inputs) b.inputRecords.push_back(bus.buffers);
-    for (Bus& bus : b.outputs) b.outputRecords.push_back(bus.buffers);
+    for (Bus& bus : b.inputs)
+        b.inputRecords.push_back(bus.buffers);
+    for (Bus& bus : b.outputs)
+        b.outputRecords.push_back(bus.buffers);
 }
 
 bool guardsIntact(Block& b) {
@@ -150,7 +158,7 @@ bool guardsIntact(Block& b) {
 
 struct Side {
     plugin* p = nullptr;
-    bool eightLanes = false;  // taken only where the processor has AVX2
+    bool eightLanes = false; // taken only where the processor has AVX2
     IComponent* component() { return reinterpret_cast<IComponent*>(p); }
     IAudioProcessor* processor() { return reinterpret_cast<IAudioProcessor*>(&p->vtblIAudioProcessor); }
 };
@@ -195,20 +203,22 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
             if (!c) continue;
             bool shared = false;
             for (Bus& o : b.outputs)
-                for (Channel* oc : o.channels) shared = shared || oc == c;
+                for (Channel* oc : o.channels)
+                    shared = shared || oc == c;
             for (int32 i = 0; i < b.numSamples; ++i, ++k)
                 if (!shared) FUZZ_CHECK(bits(c->samples()[i]) == bits(b.inputCopy[k]));
         }
     bool hasInput = false;
     for (Bus& bus : b.inputs)
-        for (Channel* c : bus.channels) hasInput = hasInput || c;
+        for (Channel* c : bus.channels)
+            hasInput = hasInput || c;
     return hasInput ? first : nullptr;
 }
 
 struct Rate {
     double hz;
-    bool setUp;   // false: no setupProcessing, the processor keeps the rate it has
-    bool usable;  // false: refused, and the processor keeps the rate it has too
+    bool setUp;  // false: no setupProcessing, the processor keeps the rate it has
+    bool usable; // false: refused, and the processor keeps the rate it has too
 };
 
 void setActive(Side& s, bool in, bool out, Rate rate) {
@@ -230,7 +240,7 @@ Rate takeRate(FuzzInput& in) {
     return {static_cast<double>(in.range(8000, 384000)), true, true};
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -241,7 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.p = pluginAllocate();
     FUZZ_CHECK(a.p && b.p);
     FUnknown context{nullptr};
-    for (Side* s : {&a, &b}) FUZZ_CHECK(s->component()->lpVtbl->initialize(s->component(), &context) == kResultOk);
+    for (Side* s : {&a, &b})
+        FUZZ_CHECK(s->component()->lpVtbl->initialize(s->component(), &context) == kResultOk);
 
     bool enabled = false, healthy = true;
     for (int step = 0; step < 8 && !in.empty(); ++step) {
@@ -252,16 +263,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             setActive(a, inOn, outOn, rate);
             setActive(b, inOn, outOn, rate);
             enabled = inOn && outOn;
-            healthy = true;  // activation clears the filters' memory
+            healthy = true; // activation clears the filters' memory
             continue;
         }
-        if ((what & 7) == 2) {  // deactivation keeps what the last activation decided
-            for (Side* s : {&a, &b}) FUZZ_CHECK(s->component()->lpVtbl->setActive(s->component(), 0) == kResultOk);
+        if ((what & 7) == 2) { // deactivation keeps what the last activation decided
+            for (Side* s : {&a, &b})
+                FUZZ_CHECK(s->component()->lpVtbl->setActive(s->component(), 0) == kResultOk);
             continue;
         }
-        if ((what & 7) == 1) {  // a state from the host thread, between calls
+        if ((what & 7) == 1) { // a state from the host thread, between calls
             uint8 state[12];
-            for (uint8& byte : state) byte = in.take<uint8>();
+            for (uint8& byte : state)
+                byte = in.take<uint8>();
             for (Side* s : {&a, &b}) {
                 FuzzStream stream;
                 fuzzStreamInit(&stream, state, 12, FuzzInput{nullptr, 0});
@@ -280,8 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float* outA = runBlock(a, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
         float* outB = runBlock(b, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
         if (outA && outB)
-            for (int32 i = 0; i < inPlace.numSamples; ++i) FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
+            for (int32 i = 0; i < inPlace.numSamples; ++i)
+                FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
     }
-    for (Side* s : {&a, &b}) s->component()->lpVtbl->release(s->component());
+    for (Side* s : {&a, &b})
+        s->component()->lpVtbl->release(s->component());
     return 0;
 }

@@ -14,7 +14,7 @@ uint32 bitsOf(float f) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -39,13 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK((r == kResultOk) == loadable);
         if (r == kResultOk)
-            for (int i = 0; i < 3; ++i) expected[i] = static_cast<float>(fuzzClampPercent(v[i]));
+            for (int i = 0; i < 3; ++i)
+                expected[i] = static_cast<float>(fuzzClampPercent(v[i]));
 
         FuzzStream out;
         fuzzStreamInit(&out, nullptr, 0, FuzzInput{nullptr, 0});
         FUZZ_CHECK(c->lpVtbl->getState(c, out.get()) == kResultOk);
         FUZZ_CHECK(out.writtenSize == 12);
-        for (int i = 0; i < 3; ++i) FUZZ_CHECK(bitsOf(fuzzLoadFloat(out.written + 4 * i)) == bitsOf(expected[i]));
+        for (int i = 0; i < 3; ++i)
+            FUZZ_CHECK(bitsOf(fuzzLoadFloat(out.written + 4 * i)) == bitsOf(expected[i]));
     }
     FUZZ_CHECK(c->lpVtbl->release(c) == 0);
     return 0;

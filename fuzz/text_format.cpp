@@ -7,9 +7,9 @@
 #include <bit>
 #include <cmath>
 
+#include "fuzz_input.h"
 #include "vst3/controller.h"
 #include "vst3/value_text.h"
-#include "fuzz_input.h"
 
 namespace {
 
@@ -21,13 +21,14 @@ bool allowed(char16 u) { return u == u'-' || u == u'.' || (u >= u'0' && u <= u'9
 bool wellFormed(const char16* t, std::size_t n) {
     std::size_t i = t[0] == u'-' ? 1 : 0;
     std::size_t start = i;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
     std::size_t digits = i - start;
     if (digits == 0 || (digits > 1 && t[start] == u'0')) return false;
     return n == i + 3 && t[i] == u'.' && t[i + 1] >= u'0' && t[i + 1] <= u'9' && t[i + 2] >= u'0' && t[i + 2] <= u'9';
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
@@ -41,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* c = reinterpret_cast<IEditController*>(ctl);
     auto* text = static_cast<char16*>(std::malloc(valueTextUnits * sizeof(char16)));
     FUZZ_CHECK(text);
-    for (int i = 0; i < valueTextUnits; ++i) text[i] = fill;
+    for (int i = 0; i < valueTextUnits; ++i)
+        text[i] = fill;
 
     tresult r = c->lpVtbl->getParamStringByValue(c, id, normalized, text);
     std::optional<std::size_t> row = parameterDataRowById(id);
     if (!row) {
         FUZZ_CHECK(r == kResultFalse);
-        for (int i = 0; i < valueTextUnits; ++i) FUZZ_CHECK(text[i] == fill);
+        for (int i = 0; i < valueTextUnits; ++i)
+            FUZZ_CHECK(text[i] == fill);
     } else {
         FUZZ_CHECK(r == kResultOk);
         std::size_t n = 0;

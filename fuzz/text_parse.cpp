@@ -6,9 +6,9 @@
 #include <bit>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "vst3/controller.h"
 #include "vst3/value_text.h"
-#include "fuzz_input.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ double referenceParse(const char16* t) {
     return negative ? -value : value;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};

@@ -75,8 +75,7 @@ struct clap_plugin_t {
 
 struct clap_plugin_factory_t {
     std::uint32_t (*get_plugin_count)(const clap_plugin_factory_t* factory);
-    const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const clap_plugin_factory_t* factory,
-                                                             std::uint32_t index);
+    const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const clap_plugin_factory_t* factory, std::uint32_t index);
     const clap_plugin_t* (*create_plugin)(const clap_plugin_factory_t* factory, const clap_host_t* host,
                                           const char* plugin_id);
 };
@@ -87,8 +86,8 @@ inline constexpr std::uint16_t clapCoreEventSpaceId = 0;
 inline constexpr std::uint16_t clapEventParamValue = 5;
 
 struct clap_event_header_t {
-    std::uint32_t size;  // of the whole event
-    std::uint32_t time;  // sample offset in the block
+    std::uint32_t size; // of the whole event
+    std::uint32_t time; // sample offset in the block
     std::uint16_t space_id;
     std::uint16_t type;
     std::uint32_t flags;
@@ -102,7 +101,7 @@ struct clap_event_param_value_t {
     std::int16_t port_index;
     std::int16_t channel;
     std::int16_t key;
-    double value;  // plain, in the parameter's [min, max]
+    double value; // plain, in the parameter's [min, max]
 };
 
 struct clap_input_events_t {
@@ -131,7 +130,7 @@ struct clap_audio_buffer_t {
     double** data64;
     std::uint32_t channel_count;
     std::uint32_t latency;
-    std::uint64_t constant_mask;  // bit k: channel k holds one value for the whole block
+    std::uint64_t constant_mask; // bit k: channel k holds one value for the whole block
 };
 
 struct clap_process_t {
@@ -201,12 +200,12 @@ struct clap_plugin_params_t {
 
 struct clap_istream_t {
     void* ctx;
-    std::int64_t (*read)(const clap_istream_t* stream, void* buffer, std::uint64_t size);  // 0 end, -1 error
+    std::int64_t (*read)(const clap_istream_t* stream, void* buffer, std::uint64_t size); // 0 end, -1 error
 };
 
 struct clap_ostream_t {
     void* ctx;
-    std::int64_t (*write)(const clap_ostream_t* stream, const void* buffer, std::uint64_t size);  // -1 error
+    std::int64_t (*write)(const clap_ostream_t* stream, const void* buffer, std::uint64_t size); // -1 error
 };
 
 struct clap_plugin_state_t {
@@ -265,7 +264,7 @@ inline constexpr std::uint32_t clapPresetIsDemoContent = 4;
 inline constexpr std::uint32_t clapPresetIsFavorite = 8;
 
 struct clap_universal_plugin_id_t {
-    const char* abi;  // "clap"
+    const char* abi; // "clap"
     const char* id;
 };
 
@@ -290,15 +289,15 @@ struct clap_preset_discovery_metadata_receiver_t {
 
 struct clap_preset_discovery_filetype_t {
     const char* name;
-    const char* description;     // optional
-    const char* file_extension;  // without the dot; empty or null: every file
+    const char* description;    // optional
+    const char* file_extension; // without the dot; empty or null: every file
 };
 
 struct clap_preset_discovery_location_t {
     std::uint32_t flags;
     const char* name;
     std::uint32_t kind;
-    const char* location;  // a path for a file location; null inside the module
+    const char* location; // a path for a file location; null inside the module
 };
 
 struct clap_preset_discovery_soundpack_t;
@@ -338,8 +337,8 @@ struct clap_preset_discovery_indexer_t {
 
 struct clap_preset_discovery_factory_t {
     std::uint32_t (*count)(const clap_preset_discovery_factory_t* factory);
-    const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(
-        const clap_preset_discovery_factory_t* factory, std::uint32_t index);
+    const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(const clap_preset_discovery_factory_t* factory,
+                                                                         std::uint32_t index);
     const clap_preset_discovery_provider_t* (*create)(const clap_preset_discovery_factory_t* factory,
                                                       const clap_preset_discovery_indexer_t* indexer,
                                                       const char* provider_id);
@@ -356,12 +355,12 @@ struct clap_plugin_preset_load_t {
 };
 
 struct clap_host_preset_load_t {
-    void (*on_error)(const clap_host_t* host, std::uint32_t location_kind, const char* location,
-                     const char* load_key, std::int32_t os_error, const char* msg);
+    void (*on_error)(const clap_host_t* host, std::uint32_t location_kind, const char* location, const char* load_key,
+                     std::int32_t os_error, const char* msg);
     void (*loaded)(const clap_host_t* host, std::uint32_t location_kind, const char* location, const char* load_key);
 };
 
-}  // extern "C"
+} // extern "C"
 
 // ---------------------------------------------------------------- layouts (64-bit)
 

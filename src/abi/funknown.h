@@ -20,15 +20,13 @@ struct InterfaceEntry {
 };
 
 // Position of the interface that `iid` names in `table`, or -1.
-template <std::size_t N>
-int interfacePosition(const InterfaceEntry (&table)[N], const char8* iid) {
+template <std::size_t N> int interfacePosition(const InterfaceEntry (&table)[N], const char8* iid) {
     for (const InterfaceEntry& entry : table)
         if (uidEquals(iid, *entry.iid)) return entry.position;
     return -1;
 }
 
-template <class Record>
-void** interfacePointer(Record* record, int position) {
+template <class Record> void** interfacePointer(Record* record, int position) {
     return reinterpret_cast<void**>(record) + position;
 }
 
@@ -52,9 +50,7 @@ tresult queryRecord(Record* record, const InterfaceEntry (&table)[N], const char
 // whose object-level query is `Query`.
 template <class Record, class Iface, int Position, tresult (*Query)(Record*, const char8*, void**)>
 struct FUnknownEntries {
-    static Record* record(Iface* self) {
-        return reinterpret_cast<Record*>(reinterpret_cast<void**>(self) - Position);
-    }
+    static Record* record(Iface* self) { return reinterpret_cast<Record*>(reinterpret_cast<void**>(self) - Position); }
 
     static tresult queryInterface(Iface* self, const char8* iid, void** obj) { return Query(record(self), iid, obj); }
 

@@ -23,7 +23,7 @@
 #endif
 
 // GS_GLIBC_FIRST(RESULT, NAME, (PARAMETERS), (ARGUMENTS))
-#define GS_GLIBC_FIRST(result, name, params, args)                                \
-    extern "C" result gs_glibc_first_##name params;                               \
-    __asm__(".symver gs_glibc_first_" #name ", " #name "@" GS_GLIBC_FLOOR);       \
+#define GS_GLIBC_FIRST(result, name, params, args)                                                                     \
+    extern "C" result gs_glibc_first_##name params;                                                                    \
+    __asm__(".symver gs_glibc_first_" #name ", " #name "@" GS_GLIBC_FLOOR);                                            \
     extern "C" result __wrap_##name params { return gs_glibc_first_##name args; }

@@ -252,9 +252,9 @@ static_assert(offsetof(ProcessData, processContext) == 72);
 // Each interface is a struct holding one pointer to its table; every table
 // starts with the three FUnknown slots, typed on the interface itself.
 
-#define GS_FUNKNOWN_SLOTS(Iface)                                          \
-    tresult (*queryInterface)(Iface * self, const char8* iid, void** obj); \
-    uint32 (*addRef)(Iface * self);                                       \
+#define GS_FUNKNOWN_SLOTS(Iface)                                                                                       \
+    tresult (*queryInterface)(Iface * self, const char8* iid, void** obj);                                             \
+    uint32 (*addRef)(Iface * self);                                                                                    \
     uint32 (*release)(Iface * self)
 
 struct FUnknown;
@@ -360,8 +360,8 @@ struct IEditController {
 struct IMidiMapping;
 struct IMidiMappingVtbl {
     GS_FUNKNOWN_SLOTS(IMidiMapping);
-    tresult (*getMidiControllerAssignment)(IMidiMapping* self, int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                           ParamID* id);
+    tresult (*getMidiControllerAssignment)(IMidiMapping* self, int32 busIndex, int16 channel,
+                                           CtrlNumber midiControllerNumber, ParamID* id);
 };
 struct IMidiMapping {
     const IMidiMappingVtbl* lpVtbl;

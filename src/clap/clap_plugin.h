@@ -9,15 +9,15 @@
 #include <cstddef>
 
 #include "abi/clap_abi.h"
-#include "engine/byte_lock.h"
 #include "dsp/plugin_dsp.h"
+#include "engine/byte_lock.h"
 #include "engine/params.h"
 
 struct clapPlugin {
-    clap_plugin_t plugin;     // what the host holds; plugin_data points back here
-    const clap_host_t* host;  // borrowed
-    const clap_host_params_t* hostParams;  // the host's, asked in init; null: none
-    const clap_host_preset_load_t* hostPresetLoad;  // the same
+    clap_plugin_t plugin;                          // what the host holds; plugin_data points back here
+    const clap_host_t* host;                       // borrowed
+    const clap_host_params_t* hostParams;          // the host's, asked in init; null: none
+    const clap_host_preset_load_t* hostPresetLoad; // the same
     pluginDsp dsp;
     uint8 initialised;
     uint8 active;

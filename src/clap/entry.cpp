@@ -6,7 +6,7 @@
 #include "clap/clap_plugin.h"
 
 #if defined(_WIN32)
-#define GS_CLAP_EXPORT  // exports come from the .def file
+#define GS_CLAP_EXPORT // exports come from the .def file
 #else
 #define GS_CLAP_EXPORT __attribute__((visibility("default")))
 #endif
@@ -44,7 +44,7 @@ const void* clapEntryGetFactory(const char* id) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" GS_CLAP_EXPORT const clap_plugin_entry_t clap_entry;
 

@@ -20,7 +20,7 @@ const clap_event_param_value_t* valueEventAt(const clap_input_events_t* events, 
     return event;
 }
 
-}  // namespace
+} // namespace
 
 // The event values are plain already; only the adjustment to the row is
 // left, as after the mapping of a VST 3 host's normalized value.

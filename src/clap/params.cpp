@@ -15,7 +15,8 @@ void putUtf8(char* out, std::size_t capacity, const char* text) {
     std::size_t n = std::strlen(text);
     if (n >= capacity) {
         n = capacity - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     }
     std::memcpy(out, text, n);
     out[n] = 0;
@@ -76,7 +77,7 @@ void clapParamsFlush(const clap_plugin_t* plugin, const clap_input_events_t* in,
     clapIntake(p, in, false);
 }
 
-}  // namespace
+} // namespace
 
 const clap_plugin_params_t clapParams = {
     .count = clapParamsCount,

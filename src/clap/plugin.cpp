@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* clapFeatures[] = {"audio-effect", "filter", "mono", nullptr};
 
-}  // namespace
+} // namespace
 
 const clap_plugin_descriptor_t clapDescriptor = {
     .clap_version = clapVersion,
@@ -90,8 +90,7 @@ void clapPluginReset(const clap_plugin_t* plugin) {
 
 // The first buffer whose first channel is there, or null; a null pointer
 // is no channel.
-template <class Buffer>
-Buffer* firstWithChannel(Buffer* buffers, uint32 count) {
+template <class Buffer> Buffer* firstWithChannel(Buffer* buffers, uint32 count) {
     if (!buffers) return nullptr;
     for (uint32 b = 0; b < count; ++b)
         if (buffers[b].data32 && buffers[b].channel_count > 0 && buffers[b].data32[0]) return &buffers[b];
@@ -108,7 +107,8 @@ void silenceOutputs(const clap_process_t* process) {
         for (uint32 c = 0; c < buffer.channel_count; ++c) {
             float* out = buffer.data32[c];
             if (!out) continue;
-            for (uint32 i = 0; i < process->frames_count; ++i) out[i] = 0.0f;
+            for (uint32 i = 0; i < process->frames_count; ++i)
+                out[i] = 0.0f;
         }
         buffer.constant_mask = 0;
     }
@@ -175,7 +175,7 @@ bool clapAudioPortsGet(const clap_plugin_t*, uint32 index, bool isInput, clap_au
 
 uint32 clapLatencyGet(const clap_plugin_t*) { return 0; }
 
-}  // namespace
+} // namespace
 
 void clapTellHostValuesChanged(clapPlugin* p) {
     if (p->hostParams && p->hostParams->rescan) p->hostParams->rescan(p->host, clapParamRescanValues);

@@ -87,17 +87,28 @@ int64 readUpTo(int fd, uint8* into, int64 count) {
 
 const char* refusalText(PresetRefusal why) {
     switch (why) {
-        case PresetRefusal::none: break;
-        case PresetRefusal::tooShort: return "too short for a preset";
-        case PresetRefusal::notVst3: return "not a VST 3 preset";
-        case PresetRefusal::version: return "a preset of a format version other than 1";
-        case PresetRefusal::otherClass: return "a preset of another plug-in";
-        case PresetRefusal::listOutOfRange: return "a preset whose chunk list offset is out of range";
-        case PresetRefusal::noList: return "a preset without a chunk list where its header points";
-        case PresetRefusal::negativeCount: return "a preset whose chunk list has a negative count";
-        case PresetRefusal::listPastEnd: return "a preset whose chunk list runs past the end of the file";
-        case PresetRefusal::stateOutside: return "a preset whose state lies outside its chunks";
-        case PresetRefusal::noState: return "a preset without the plug-in's state";
+    case PresetRefusal::none:
+        break;
+    case PresetRefusal::tooShort:
+        return "too short for a preset";
+    case PresetRefusal::notVst3:
+        return "not a VST 3 preset";
+    case PresetRefusal::version:
+        return "a preset of a format version other than 1";
+    case PresetRefusal::otherClass:
+        return "a preset of another plug-in";
+    case PresetRefusal::listOutOfRange:
+        return "a preset whose chunk list offset is out of range";
+    case PresetRefusal::noList:
+        return "a preset without a chunk list where its header points";
+    case PresetRefusal::negativeCount:
+        return "a preset whose chunk list has a negative count";
+    case PresetRefusal::listPastEnd:
+        return "a preset whose chunk list runs past the end of the file";
+    case PresetRefusal::stateOutside:
+        return "a preset whose state lies outside its chunks";
+    case PresetRefusal::noState:
+        return "a preset without the plug-in's state";
     }
     return "not a preset";
 }
@@ -176,6 +187,6 @@ bool presetLoadFromLocation(const clap_plugin_t* plugin, uint32 kind, const char
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const clap_plugin_preset_load_t clapPresetLoad = {.from_location = presetLoadFromLocation};

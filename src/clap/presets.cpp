@@ -22,7 +22,8 @@ constexpr joinedText joined(const char* head, const char* tail) {
     joinedText t{};
     std::size_t n = 0;
     for (const char* part : {head, tail})
-        for (std::size_t i = 0; part[i]; ++i) t.text[n++] = part[i];
+        for (std::size_t i = 0; part[i]; ++i)
+            t.text[n++] = part[i];
     return t;
 }
 
@@ -52,7 +53,7 @@ constexpr clap_preset_discovery_location_t factoryLocation = {
 // A provider and the indexer it was made for.
 struct presetProvider {
     clap_preset_discovery_provider_t provider;
-    const clap_preset_discovery_indexer_t* indexer;  // borrowed
+    const clap_preset_discovery_indexer_t* indexer; // borrowed
 };
 
 // The host expects the file types and locations to be declared to its
@@ -63,9 +64,7 @@ bool providerInit(const clap_preset_discovery_provider_t* provider) {
     return indexer->declare_location && indexer->declare_location(indexer, &factoryLocation);
 }
 
-void providerDestroy(const clap_preset_discovery_provider_t* provider) {
-    std::free(provider->provider_data);
-}
+void providerDestroy(const clap_preset_discovery_provider_t* provider) { std::free(provider->provider_data); }
 
 // Every preset in one location, told to the host's receiver: inside the
 // module, each factory preset with its name as the name and the load key,
@@ -75,7 +74,8 @@ bool providerGetMetadata(const clap_preset_discovery_provider_t*, uint32 kind, c
                          const clap_preset_discovery_metadata_receiver_t* receiver) {
     if (!receiver) return false;
     if (kind != clapPresetLocationPlugin) {
-        if (receiver->on_error) receiver->on_error(receiver, 0, "this provider indexes the presets inside the module only");
+        if (receiver->on_error)
+            receiver->on_error(receiver, 0, "this provider indexes the presets inside the module only");
         return false;
     }
     const clap_universal_plugin_id_t plugin = {.abi = "clap", .id = clapDescriptor.id};
@@ -99,8 +99,7 @@ const clap_preset_discovery_provider_descriptor_t* factoryGetDescriptor(const cl
 // A provider for an indexer, by its id; null for another id or when the
 // heap has nothing to give.
 const clap_preset_discovery_provider_t* factoryCreate(const clap_preset_discovery_factory_t*,
-                                                      const clap_preset_discovery_indexer_t* indexer,
-                                                      const char* id) {
+                                                      const clap_preset_discovery_indexer_t* indexer, const char* id) {
     if (!indexer || !id || std::strcmp(id, providerDescriptor.id) != 0) return nullptr;
     void* memory = std::malloc(sizeof(presetProvider));
     if (!memory) return nullptr;
@@ -117,7 +116,7 @@ const clap_preset_discovery_provider_t* factoryCreate(const clap_preset_discover
     return &p->provider;
 }
 
-}  // namespace
+} // namespace
 
 const clap_preset_discovery_factory_t clapPresetDiscoveryFactory = {
     .count = factoryCount,

@@ -2,9 +2,9 @@
 // project moves between the two plug-ins with nothing lost, and the same
 // answers to a bad state as its setState.  The lock is held only while the
 // values and the flags are copied; the streams are used outside it.
+#include "engine/state.h"
 #include "clap/clap_plugin.h"
 #include "engine/exchange.h"
-#include "engine/state.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool clapStateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
     return size >= 0 && clapLoadStateBytes(clapPluginFrom(plugin), bytes, size);
 }
 
-}  // namespace
+} // namespace
 
 bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size) {
     float values[parameterCount];

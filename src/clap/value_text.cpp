@@ -15,7 +15,8 @@ struct Hundredths {
     int used = 0;
 
     void trim() {
-        while (used > 0 && words[used - 1] == 0) --used;
+        while (used > 0 && words[used - 1] == 0)
+            --used;
     }
 
     // `value` shifted left by `shift` bits.
@@ -25,7 +26,8 @@ struct Hundredths {
         std::uint64_t high = bit ? value >> (64 - bit) : 0;
         const std::uint32_t parts[3] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
                                         static_cast<std::uint32_t>(high)};
-        for (int i = 0; i < 3 && word + i < capacity; ++i) words[word + i] = parts[i];
+        for (int i = 0; i < 3 && word + i < capacity; ++i)
+            words[word + i] = parts[i];
         used = capacity;
         trim();
     }
@@ -71,12 +73,13 @@ Hundredths hundredthsOf(std::uint64_t bits) {
 
 void writeNoDigits(char* text, int* length) {
     *length = 0;
-    for (const char* u = valueTextNoDigits; *u; ++u) text[(*length)++] = *u;
+    for (const char* u = valueTextNoDigits; *u; ++u)
+        text[(*length)++] = *u;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
+} // namespace
 
 int clapValueTextWrite(double plain, char* text) {
     auto bits = std::bit_cast<std::uint64_t>(plain);
@@ -93,14 +96,16 @@ int clapValueTextWrite(double plain, char* text) {
     // below 1 has its "0" before the point.
     char digits[400];
     int count = 0;
-    while (h.used > 0 || count < 3) digits[count++] = static_cast<char>('0' + h.takeDigit());
+    while (h.used > 0 || count < 3)
+        digits[count++] = static_cast<char>('0' + h.takeDigit());
 
-    int needed = (negative ? 1 : 0) + count + 1;  // the point
+    int needed = (negative ? 1 : 0) + count + 1; // the point
     if (needed > valueTextUnits - 1) {
         writeNoDigits(text, &length);
     } else {
         if (negative) text[length++] = '-';
-        for (int i = count - 1; i >= 2; --i) text[length++] = digits[i];
+        for (int i = count - 1; i >= 2; --i)
+            text[length++] = digits[i];
         text[length++] = '.';
         text[length++] = digits[1];
         text[length++] = digits[0];
@@ -113,10 +118,12 @@ bool clapValueTextParse(const char* text, double* value) {
     const char* at = text;
     if (*at == '-') ++at;
     if (!isDigit(*at) && !(*at == '.' && isDigit(at[1]))) return false;
-    while (isDigit(*at)) ++at;
+    while (isDigit(*at))
+        ++at;
     if (*at == '.') {
         ++at;
-        while (isDigit(*at)) ++at;
+        while (isDigit(*at))
+            ++at;
     }
     if (*at != 0) return false;
     double v = valueTextParse(text);

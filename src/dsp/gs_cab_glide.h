@@ -198,7 +198,6 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
     derive(low, tl, static_cast<std::size_t>(moved[2]), static_cast<std::size_t>(moved[3]), count);
 }
 
-
 // svf_track for the pipeline of gs_cab_glide_pipeline.h, each array with
 // `lag` samples before the segment's first: the last ones of the segment
 // before, for filter steps that run behind the others.

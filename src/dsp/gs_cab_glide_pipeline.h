@@ -35,8 +35,7 @@ inline lu below(std::size_t j, std::size_t end) {
 // Values from `moved` on take the last moved one (or `before`), up to the
 // segment's length in whole lane groups: carry's fill.
 inline void carry_lanes(float* values, std::size_t moved, std::size_t count, float before) {
-    gs_cab_fast_detail::fill(values, moved, 0, (count + width - 1) / width * width,
-                             moved ? values[moved - 1] : before);
+    gs_cab_fast_detail::fill(values, moved, 0, (count + width - 1) / width * width, moved ? values[moved - 1] : before);
 }
 
 // derive's passes for one filter whose cutoff and prewarp moved nc and np

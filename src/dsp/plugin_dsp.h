@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <cfloat>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 

@@ -28,8 +28,8 @@
 #endif
 
 struct byteLock {
-    std::uint8_t held;      // 0 free, 1 held
-    std::uintptr_t holder;  // the thread that holds it, 0 when free
+    std::uint8_t held;     // 0 free, 1 held
+    std::uintptr_t holder; // the thread that holds it, 0 when free
 };
 
 // A word for the calling thread: the same for every call on one thread,

@@ -30,41 +30,33 @@
 #include "engine/params.h"
 
 template <class R>
-concept exchangeShares = requires(R* p) { p->paramValuesSync[0]; };
+concept exchangeShares = requires(R* p) {
+    p->paramValuesSync[0];
+};
 
 template <class R>
-concept exchangeShows = requires(R* p) { p->shown[0].store(0.0f, std::memory_order_relaxed); };
+concept exchangeShows = requires(R* p) {
+    p->shown[0].store(0.0f, std::memory_order_relaxed);
+};
 
-template <class R>
-void exchangeHandToDsp(R* p, std::size_t row) {
+template <class R> void exchangeHandToDsp(R* p, std::size_t row) {
     pluginDspSetParameter(&p->dsp, static_cast<std::size_t>(parameterInData[row].index), p->paramValues[row]);
 }
 
-template <class R>
-void exchangeShow(R* p, std::size_t row, float value) {
+template <class R> void exchangeShow(R* p, std::size_t row, float value) {
     if constexpr (exchangeShows<R>) p->shown[row].store(value, std::memory_order_relaxed);
 }
 
-template <class R>
-bool exchangeLockTry(R* p) {
-    return byteLockTry(&p->syncLock);
-}
+template <class R> bool exchangeLockTry(R* p) { return byteLockTry(&p->syncLock); }
 
-template <class R>
-bool exchangeLockWait(R* p) {
-    return byteLockWait(&p->syncLock);
-}
+template <class R> bool exchangeLockWait(R* p) { return byteLockWait(&p->syncLock); }
 
-template <class R>
-void exchangeLockRelease(R* p) {
-    byteLockRelease(&p->syncLock);
-}
+template <class R> void exchangeLockRelease(R* p) { byteLockRelease(&p->syncLock); }
 
 // The record as it starts: the DSP at its initial settings with the
 // defaults handed to it, the defaults held (and shared and shown), the lock
 // free and nothing to reconcile.
-template <class R>
-void exchangeStartOnDefaults(R* p) {
+template <class R> void exchangeStartOnDefaults(R* p) {
     pluginDspInit(&p->dsp);
     for (std::size_t row = 0; row < parameterCount; ++row) {
         p->paramValues[row] = static_cast<float>(parameterInData[row].def);
@@ -72,7 +64,8 @@ void exchangeStartOnDefaults(R* p) {
         exchangeHandToDsp(p, row);
     }
     if constexpr (exchangeShares<R>) {
-        for (std::size_t row = 0; row < parameterCount; ++row) p->paramValuesSync[row] = p->paramValues[row];
+        for (std::size_t row = 0; row < parameterCount; ++row)
+            p->paramValuesSync[row] = p->paramValues[row];
         exchangeLockRelease(p);
         p->synced = 1;
         p->stateChanged = 0;
@@ -82,8 +75,7 @@ void exchangeStartOnDefaults(R* p) {
 // With the lock held, when a state call has held it since the last time: a
 // loaded state replaces every held value; otherwise the changes recorded
 // while the lock was busy reach the shared values and the DSP now.
-template <class R>
-void exchangeReconcile(R* p) {
+template <class R> void exchangeReconcile(R* p) {
     for (std::size_t row = 0; row < parameterCount; ++row) {
         if (p->stateChanged) {
             p->paramValues[row] = p->paramValuesSync[row];
@@ -99,8 +91,7 @@ void exchangeReconcile(R* p) {
 
 // With the lock held: what a state call left for the audio thread (a loaded
 // state, or the shared values to bring up to date) reaches the DSP now.
-template <class R>
-void exchangeAdopt(R* p) {
+template <class R> void exchangeAdopt(R* p) {
     if (!p->synced) exchangeReconcile(p);
     p->synced = 1;
     p->stateChanged = 0;
@@ -109,15 +100,13 @@ void exchangeAdopt(R* p) {
 // The start of an intake on the audio thread: one try for the lock, and
 // with it what the state calls left.  True: the lock is held until
 // exchangeIntakeEnd.
-template <class R>
-bool exchangeIntakeBegin(R* p) {
+template <class R> bool exchangeIntakeBegin(R* p) {
     bool locked = exchangeLockTry(p);
     if (locked) exchangeAdopt(p);
     return locked;
 }
 
-template <class R>
-void exchangeIntakeEnd(R* p, bool locked) {
+template <class R> void exchangeIntakeEnd(R* p, bool locked) {
     if (locked) exchangeLockRelease(p);
 }
 
@@ -126,8 +115,7 @@ void exchangeIntakeEnd(R* p, bool locked) {
 // unchanged), and with the lock (or without state calls) shared and handed
 // to the DSP.  Not a value at all is passed over: a NaN target would stay in
 // the filters for good.
-template <class R>
-void exchangeTake(R* p, std::size_t row, double plain, bool locked) {
+template <class R> void exchangeTake(R* p, std::size_t row, double plain, bool locked) {
     if (std::isnan(plain)) return;
     double adjusted = parameterAdjust(row, plain);
     if (adjusted == static_cast<double>(p->paramValues[row])) return;
@@ -145,8 +133,7 @@ void exchangeTake(R* p, std::size_t row, double plain, bool locked) {
 // thread, which adopts them at its next intake that gets the lock.  False,
 // and nothing changed, when the lock is not to be had (held too long, or by
 // the calling thread).
-template <class R>
-bool exchangeLoadDecoded(R* p, const float values[parameterCount]) {
+template <class R> bool exchangeLoadDecoded(R* p, const float values[parameterCount]) {
     if (!exchangeLockWait(p)) return false;
     p->synced = 0;
     for (std::size_t i = 0; i < parameterCount; ++i) {
@@ -161,10 +148,10 @@ bool exchangeLoadDecoded(R* p, const float values[parameterCount]) {
 
 // A state call's copy of the shared values, to be saved.  False, and
 // nothing copied, when the lock is not to be had.
-template <class R>
-bool exchangeSaveValues(R* p, float values[parameterCount]) {
+template <class R> bool exchangeSaveValues(R* p, float values[parameterCount]) {
     if (!exchangeLockWait(p)) return false;
-    for (std::size_t i = 0; i < parameterCount; ++i) values[i] = p->paramValuesSync[i];
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        values[i] = p->paramValuesSync[i];
     p->synced = 0;
     exchangeLockRelease(p);
     return true;

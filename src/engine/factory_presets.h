@@ -9,8 +9,8 @@
 #include "engine/params.h"
 
 struct FactoryPreset {
-    const char* name;                // as hosts show it, and the .vstpreset file's name
-    float values[parameterCount];    // percent, in row order (Cutoff low, Cutoff high, Tone), as the state holds them
+    const char* name;             // as hosts show it, and the .vstpreset file's name
+    float values[parameterCount]; // percent, in row order (Cutoff low, Cutoff high, Tone), as the state holds them
 };
 
 // Cutoff low  0 %: high-pass at 50 Hz, 100 %: 200 Hz.
@@ -19,11 +19,8 @@ struct FactoryPreset {
 // Whole or half percent only: each value is the same float whether it comes
 // from here or from the render tool's percent options.
 inline constexpr FactoryPreset factoryPresets[] = {
-    {"Tight Closed Back", {70, 55, 45}},
-    {"Dark Vintage", {35, 15, 20}},
-    {"Open Back Bright", {20, 85, 80}},
-    {"Big 4x12", {10, 60, 40}},
-    {"Telephone", {100, 0, 62.5f}},
+    {"Tight Closed Back", {70, 55, 45}}, {"Dark Vintage", {35, 15, 20}}, {"Open Back Bright", {20, 85, 80}},
+    {"Big 4x12", {10, 60, 40}},          {"Telephone", {100, 0, 62.5f}},
 };
 
 inline constexpr std::size_t factoryPresetCount = sizeof factoryPresets / sizeof factoryPresets[0];

@@ -19,15 +19,15 @@ inline constexpr uint32 parameterFlagLogarithmic = 8;
 
 // One parameter as every format shows it, in the order hosts list them.
 struct ParameterRow {
-    uint32 id;              // the identifier hosts know it by, in every format
-    const char* name;       // UTF-8
-    const char* shortName;  // UTF-8
-    const char* unit;       // UTF-8
-    double min;             // plain range and default, in `unit`
+    uint32 id;             // the identifier hosts know it by, in every format
+    const char* name;      // UTF-8
+    const char* shortName; // UTF-8
+    const char* unit;      // UTF-8
+    double min;            // plain range and default, in `unit`
     double max;
     double def;
     uint32 flags;
-    double factor;          // plain = min * e^(normalized * factor) on a logarithmic row
+    double factor; // plain = min * e^(normalized * factor) on a logarithmic row
     bool automatable;
 };
 
@@ -40,7 +40,7 @@ inline constexpr ParameterRow parameterRows[parameterCount] = {
 // What the module needs to turn a host value into a plain one, a row per
 // parameter the host can set.
 struct ParameterData {
-    uint64 index;  // row in parameterRows (the hosts' list); also the DSP setter's number
+    uint64 index; // row in parameterRows (the hosts' list); also the DSP setter's number
     double min;
     double max;
     double def;
@@ -61,6 +61,8 @@ double parameterMap(const ParameterData& row, double normalized);
 double parameterUnmap(const ParameterData& row, double plain);
 double parameterAdjust(const ParameterData& row, double plain);
 
-inline double parameterMap(std::size_t row, double normalized) { return parameterMap(parameterInData[row], normalized); }
+inline double parameterMap(std::size_t row, double normalized) {
+    return parameterMap(parameterInData[row], normalized);
+}
 inline double parameterUnmap(std::size_t row, double plain) { return parameterUnmap(parameterInData[row], plain); }
 inline double parameterAdjust(std::size_t row, double plain) { return parameterAdjust(parameterInData[row], plain); }

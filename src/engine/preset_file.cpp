@@ -4,12 +4,13 @@
 
 namespace {
 
-constexpr int64 listHeaderSize = 8;  // 'List', count
-constexpr int64 entrySize = 20;      // id, offset, size
+constexpr int64 listHeaderSize = 8; // 'List', count
+constexpr int64 entrySize = 20;     // id, offset, size
 
 int64 getLittle(const uint8* in, int64 at, int bytes) {
     uint64 value = 0;
-    for (int i = 0; i < bytes; ++i) value |= static_cast<uint64>(in[at + i]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<uint64>(in[at + i]) << (8 * i);
     if (bytes == 4) return static_cast<int32>(static_cast<uint32>(value));
     return static_cast<int64>(value);
 }
@@ -33,7 +34,7 @@ PresetCheck refused(PresetRefusal why) {
     return check;
 }
 
-}  // namespace
+} // namespace
 
 PresetCheck presetCheckHeader(const uint8* bytes, int64 available, int64 total, const char* classId) {
     if (total < presetHeaderSize || available < presetHeaderSize) return refused(PresetRefusal::tooShort);

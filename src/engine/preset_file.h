@@ -12,8 +12,8 @@
 // plug-in takes is for the plug-in to say.
 #pragma once
 
-#include "engine/identity.h"
 #include "abi/scalars.h"
+#include "engine/identity.h"
 
 inline constexpr int64 presetHeaderSize = 48;
 inline constexpr int64 presetClassIdSize = 32;
@@ -24,16 +24,16 @@ inline constexpr int64 presetMaxSize = 1 << 20;
 // Why bytes are not a preset of the class asked for.
 enum class PresetRefusal : uint8 {
     none,
-    tooShort,        // less than the header
-    notVst3,         // no 'VST3' at the start
-    version,         // a format version other than 1 (in `version`)
-    otherClass,      // another processor class (the header's bytes 8 to 40)
-    listOutOfRange,  // the chunk list offset (`list`) is not inside the file
-    noList,          // no 'List' where the header points
-    negativeCount,   // the list's count (`count`) is below 0
-    listPastEnd,     // `count` entries do not fit before the end
-    stateOutside,    // 'Comp' (`stateOffset`, `stateSize`) is not between the header and the list
-    noState,         // no 'Comp' entry in the list
+    tooShort,       // less than the header
+    notVst3,        // no 'VST3' at the start
+    version,        // a format version other than 1 (in `version`)
+    otherClass,     // another processor class (the header's bytes 8 to 40)
+    listOutOfRange, // the chunk list offset (`list`) is not inside the file
+    noList,         // no 'List' where the header points
+    negativeCount,  // the list's count (`count`) is below 0
+    listPastEnd,    // `count` entries do not fit before the end
+    stateOutside,   // 'Comp' (`stateOffset`, `stateSize`) is not between the header and the list
+    noState,        // no 'Comp' entry in the list
 };
 
 // What a check found: the refusal and the figures it names; with none, the
@@ -57,7 +57,8 @@ constexpr PresetClassId presetClassIdOf(const identityClassWords& c) {
     constexpr char digits[] = "0123456789ABCDEF";
     PresetClassId id{};
     for (int w = 0; w < 4; ++w)
-        for (int d = 0; d < 8; ++d) id.text[8 * w + d] = digits[(c.words[w] >> (28 - 4 * d)) & 0xF];
+        for (int d = 0; d < 8; ++d)
+            id.text[8 * w + d] = digits[(c.words[w] >> (28 - 4 * d)) & 0xF];
     id.text[presetClassIdSize] = 0;
     return id;
 }

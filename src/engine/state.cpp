@@ -17,7 +17,8 @@ float stateLoadFloat(const uint8* at) {
 }
 
 void stateEncode(const float values[parameterCount], uint8* bytes) {
-    for (std::size_t i = 0; i < parameterCount; ++i) stateStoreFloat(bytes + 4 * i, values[i]);
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        stateStoreFloat(bytes + 4 * i, values[i]);
 }
 
 bool stateDecode(const uint8* bytes, float values[parameterCount]) {

@@ -80,18 +80,15 @@ bool writeValue(TextWriter& out, double v) {
     return !out.full;
 }
 
-template <class Unit>
-bool isDigit(Unit unit) {
-    return unit >= Unit('0') && unit <= Unit('9');
-}
+template <class Unit> bool isDigit(Unit unit) { return unit >= Unit('0') && unit <= Unit('9'); }
 
-template <class Unit>
-double parse(const Unit* text) {
+template <class Unit> double parse(const Unit* text) {
     const Unit* at = text;
     bool negative = *at == Unit('-');
     if (negative) ++at;
     double v = 0.0;
-    for (; isDigit(*at); ++at) v = v * 10.0 + (*at - Unit('0'));
+    for (; isDigit(*at); ++at)
+        v = v * 10.0 + (*at - Unit('0'));
     if (at[0] == Unit('.') && isDigit(at[1])) {
         // The weight of each fraction digit is built by repeated
         // multiplication, so the fifth one weighs 0.1^5 in doubles.
@@ -104,14 +101,15 @@ double parse(const Unit* text) {
     return negative ? -v : v;
 }
 
-}  // namespace
+} // namespace
 
 int valueTextWrite(double plain, char* text) {
     TextWriter out{text, 0, false};
     if (!writeValue(out, plain)) {
         out.length = 0;
         out.full = false;
-        for (const char* u = valueTextNoDigits; *u; ++u) out.put(*u);
+        for (const char* u = valueTextNoDigits; *u; ++u)
+            out.put(*u);
     }
     text[out.length] = 0;
     return out.length;

@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "lv2/lv2_plugin.h"
 #include "engine/factory_presets.h"
+#include "lv2/lv2_plugin.h"
 
 namespace {
 
@@ -175,21 +175,20 @@ int main(int argc, char** argv) {
     std::string micro = "lv2:microVersion " + std::to_string(GS_LV2_MICRO_VERSION);
     std::string appliesTo = "lv2:appliesTo " + uri;
 
-    std::string manifest =
-        std::string(prefixes) + resource(uri, {"a lv2:Plugin", std::string("lv2:binary <") + identityModuleName + ".so>",
-                                               minor, micro, std::string("rdfs:seeAlso <") + dataFile + ">"});
+    std::string manifest = std::string(prefixes) +
+                           resource(uri, {"a lv2:Plugin", std::string("lv2:binary <") + identityModuleName + ".so>",
+                                          minor, micro, std::string("rdfs:seeAlso <") + dataFile + ">"});
     std::string presets = prefixes;
     for (const FactoryPreset& p : factoryPresets) {
         std::string label = "rdfs:label " + quoted(p.name);
-        manifest.append("\n").append(resource(presetUri(p), {"a pset:Preset", appliesTo, label,
-                                                             std::string("rdfs:seeAlso <") + presetFile + ">"}));
+        manifest.append("\n").append(resource(
+            presetUri(p), {"a pset:Preset", appliesTo, label, std::string("rdfs:seeAlso <") + presetFile + ">"}));
         if (presets != prefixes) presets += "\n";
         presets += resource(presetUri(p), {"a pset:Preset", appliesTo, label, "lv2:port " + presetPorts(p)});
     }
 
-    std::string ports =
-        audioPort(lv2PortInput, "InputPort", "in", "In", inputGroup) + " , " +
-        audioPort(lv2PortOutput, "OutputPort", "out", "Out", outputGroup);
+    std::string ports = audioPort(lv2PortInput, "InputPort", "in", "In", inputGroup) + " , " +
+                        audioPort(lv2PortOutput, "OutputPort", "out", "Out", outputGroup);
     for (std::size_t info = 0; info < parameterCount; ++info) {
         std::string port;
         if (!controlPort(info, &port)) return 1;
@@ -204,18 +203,18 @@ int main(int argc, char** argv) {
     std::string project = std::string("<") + lv2PluginUri + "#project>";
     std::string plugin =
         std::string(prefixes) +
-        resource(uri, {"a lv2:Plugin , lv2:FilterPlugin , doap:Project", "doap:name " + quoted(lv2PluginName),
-                       "doap:shortdesc " + quoted(lv2PluginShortName), "rdfs:comment " + quoted(lv2PluginDescription),
-                       std::string("doap:license ") + licenseUri, "doap:maintainer " + maintainer,
-                       "lv2:project " + project, minor, micro, "lv2:optionalFeature lv2:hardRTCapable",
-                       "lv2:port " + ports}) +
+        resource(uri,
+                 {"a lv2:Plugin , lv2:FilterPlugin , doap:Project", "doap:name " + quoted(lv2PluginName),
+                  "doap:shortdesc " + quoted(lv2PluginShortName), "rdfs:comment " + quoted(lv2PluginDescription),
+                  std::string("doap:license ") + licenseUri, "doap:maintainer " + maintainer, "lv2:project " + project,
+                  minor, micro, "lv2:optionalFeature lv2:hardRTCapable", "lv2:port " + ports}) +
         "\n" +
         resource(project, {"a doap:Project", "doap:name " + quoted(lv2PluginName),
                            std::string("doap:license ") + licenseUri, "doap:maintainer " + maintainer}) +
         "\n" + group(inputGroup) + "\n" + group(outputGroup) + "\n" + group(controlGroup);
 
-    for (const auto& [name, text] : {std::pair{"manifest.ttl", &manifest}, std::pair{dataFile, &plugin},
-                                     std::pair{presetFile, &presets}}) {
+    for (const auto& [name, text] :
+         {std::pair{"manifest.ttl", &manifest}, std::pair{dataFile, &plugin}, std::pair{presetFile, &presets}}) {
         if (!writeFile(dir + "/" + name, *text)) {
             std::fprintf(stderr, "gs_lv2_ttl: cannot write %s/%s\n", dir.c_str(), name);
             return 1;

@@ -28,7 +28,8 @@ constexpr auto controllerIMidiMappingRelease = &MidiMappingEntries::release;
 controller* self(IEditController* e) { return EditControllerEntries::record(e); }
 
 void setDefaults(controller* c) {
-    for (std::size_t i = 0; i < parameterCount; ++i) c->plainValues[i] = parameterInData[i].def;
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        c->plainValues[i] = parameterInData[i].def;
 }
 
 // A null context sets the defaults but leaves the controller uninitialised,
@@ -72,7 +73,8 @@ tresult controllerSetComponentState(IEditController* e, IBStream* stream) {
     // Widening to 64 bits is exact, so an on/off row's test on the widened
     // value decides as it would on the 32-bit one.
     controller* c = self(e);
-    for (std::size_t i = 0; i < parameterCount; ++i) c->plainValues[i] = parameterAdjust(i, static_cast<double>(values[i]));
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        c->plainValues[i] = parameterAdjust(i, static_cast<double>(values[i]));
     return kResultOk;
 }
 
@@ -133,7 +135,7 @@ tresult controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlN
     return kInvalidArgument;
 }
 
-}  // namespace
+} // namespace
 
 const IEditControllerVtbl controllerVtblIEditController = {
     .queryInterface = controllerIEditControllerQueryInterface,

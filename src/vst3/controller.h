@@ -10,9 +10,9 @@ struct controller {
     const IEditControllerVtbl* vtblIEditController;
     const IMidiMappingVtbl* vtblIMidiMapping;
     int32 refCount;
-    FUnknown* hostContext;  // borrowed; null means not initialised
+    FUnknown* hostContext; // borrowed; null means not initialised
     double plainValues[parameterCount];
-    IComponentHandler* componentHandler;  // one counted reference while held
+    IComponentHandler* componentHandler; // one counted reference while held
 };
 
 // What queryInterface accepts, in the order it tests.

@@ -35,7 +35,7 @@ void freePaths() {
     datadir = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 #if !defined(_WIN32)
 
@@ -94,7 +94,7 @@ bool vstEntry() {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool vstExit() {
     // An exit without a matching entry (a host calling it after a failed
@@ -114,7 +114,7 @@ extern "C" GS_EXPORT bool ModuleEntry(void*) { return vstEntry(); }
 extern "C" GS_EXPORT bool ModuleExit() { return vstExit(); }
 #endif
 
-#else  // _WIN32
+#else // _WIN32
 
 namespace {
 
@@ -194,17 +194,17 @@ void processDetach() {
     if (refs == 0) freePaths();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     switch (reason) {
-        case DLL_PROCESS_ATTACH:
-            return processAttach();
-        case DLL_PROCESS_DETACH:
-            processDetach();
-            return TRUE;
-        default:
-            return TRUE;
+    case DLL_PROCESS_ATTACH:
+        return processAttach();
+    case DLL_PROCESS_DETACH:
+        processDetach();
+        return TRUE;
+    default:
+        return TRUE;
     }
 }
 

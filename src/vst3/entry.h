@@ -5,7 +5,7 @@
 #include "abi/vst3_abi.h"
 
 #if defined(_WIN32)
-#define GS_EXPORT  // exports come from the .def file
+#define GS_EXPORT // exports come from the .def file
 #else
 #define GS_EXPORT __attribute__((visibility("default")))
 #endif

@@ -14,7 +14,8 @@ constexpr bool fitsString128(const char* text) {
 }
 
 constexpr void putString128(String128& field, const char* text) {
-    for (std::size_t i = 0; text[i]; ++i) field[i] = static_cast<char16>(text[i]);
+    for (std::size_t i = 0; text[i]; ++i)
+        field[i] = static_cast<char16>(text[i]);
 }
 
 constexpr ParameterInfo infoOf(const ParameterRow& row) {

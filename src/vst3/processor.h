@@ -2,8 +2,8 @@
 // IProcessContextRequirements over one reference count.
 #pragma once
 
-#include "dsp/plugin_dsp.h"
 #include "abi/funknown.h"
+#include "dsp/plugin_dsp.h"
 #include "engine/byte_lock.h"
 #include "engine/params.h"
 #include "vst3/tables.h"
@@ -13,11 +13,11 @@ struct plugin {
     const IAudioProcessorVtbl* vtblIAudioProcessor;
     const IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
     int32 refCount;
-    FUnknown* hostContext;  // borrowed; non-null once initialised
+    FUnknown* hostContext; // borrowed; non-null once initialised
     pluginDsp dsp;
     float sampleRate;
-    float paramValues[parameterCount];      // as the audio thread last received them
-    float paramValuesSync[parameterCount];  // shared with the state calls, under syncLock
+    float paramValues[parameterCount];     // as the audio thread last received them
+    float paramValuesSync[parameterCount]; // shared with the state calls, under syncLock
     byteLock syncLock;
     uint8 synced;
     uint8 stateChanged;

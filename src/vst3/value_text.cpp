@@ -13,13 +13,14 @@ constexpr bool sameText(const char16* wide, const char* ascii) {
 }
 static_assert(sameText(valueTextUnwritable, valueTextNoDigits));
 
-}  // namespace
+} // namespace
 
 // Every unit of the text is ASCII, so each becomes one UTF-16 unit.
 void valueTextFormat(double plain, char16* text) {
     char ascii[valueTextUnits];
     int length = valueTextWrite(plain, ascii);
-    for (int i = 0; i <= length; ++i) text[i] = static_cast<char16>(ascii[i]);
+    for (int i = 0; i <= length; ++i)
+        text[i] = static_cast<char16>(ascii[i]);
 }
 
 extern "C" void TCharToD(const TChar* text, double* value) { *value = valueTextParse(text); }

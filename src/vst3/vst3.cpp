@@ -11,17 +11,14 @@ namespace {
 
 // A class record's 64-unit text: ASCII `head` and `tail` one after the
 // other, zero-filled, in 8-bit or UTF-16 units.
-template <class Unit>
-struct ClassText {
-    Unit units[64];
-};
+template <class Unit> struct ClassText { Unit units[64]; };
 
-template <class Unit>
-constexpr ClassText<Unit> classText(const char* head, const char* tail = "") {
+template <class Unit> constexpr ClassText<Unit> classText(const char* head, const char* tail = "") {
     ClassText<Unit> t{};
     std::size_t n = 0;
     for (const char* part : {head, tail})
-        for (std::size_t i = 0; part[i]; ++i) t.units[n++] = static_cast<Unit>(part[i]);
+        for (std::size_t i = 0; part[i]; ++i)
+            t.units[n++] = static_cast<Unit>(part[i]);
     return t;
 }
 
@@ -53,7 +50,8 @@ constexpr FactoryClass factoryClasses[2] = {
 
 constexpr std::size_t textSize(const char* text) {
     std::size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     return n + 1;
 }
 
@@ -83,8 +81,7 @@ const FactoryClass* factoryClass(int32 index) {
 }
 
 // The fields PClassInfo, PClassInfo2 and PClassInfoW share at the front.
-template <class Info>
-void putClassHead(Info* info, const FactoryClass& c) {
+template <class Info> void putClassHead(Info* info, const FactoryClass& c) {
     std::memcpy(info->cid, c.cid->bytes, sizeof info->cid);
     info->cardinality = kManyInstances;
     putText(info->category, c.category);
@@ -200,6 +197,6 @@ tresult factoryQueryInterface(IPluginFactory3* self, const char8* iid, void** ob
     return kResultOk;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" GS_EXPORT IPluginFactory3* GetPluginFactory() { return &factory; }

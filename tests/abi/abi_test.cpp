@@ -16,7 +16,8 @@ TEST(Identifiers, FourWordsBecomeThePlatformsByteLayout) {
 #else
     const unsigned char expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 #endif
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<unsigned char>(uid.bytes[i]), expected[i]) << "byte " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(uid.bytes[i]), expected[i]) << "byte " << i;
     EXPECT_TRUE(uidEquals(uid.bytes, uid));
     Uid other = uid;
     other.bytes[15] ^= 1;
@@ -37,7 +38,9 @@ const Uid firstIid = uidFromWords(1, 2, 3, 4);
 const Uid secondIid = uidFromWords(5, 6, 7, 8);
 const InterfaceEntry testQueries[] = {{&Steinberg_FUnknown_iid, 0}, {&firstIid, 0}, {&secondIid, 1}};
 
-tresult testQuery(TestRecord* record, const char8* iid, void** obj) { return queryRecord(record, testQueries, iid, obj); }
+tresult testQuery(TestRecord* record, const char8* iid, void** obj) {
+    return queryRecord(record, testQueries, iid, obj);
+}
 
 using First = FUnknownEntries<TestRecord, TestIface, 0, testQuery>;
 using Second = FUnknownEntries<TestRecord, TestIface, 1, testQuery>;
@@ -74,4 +77,4 @@ TEST(FUnknownEntries, EveryPositionFindsTheRecordAndSharesOneCount) {
     EXPECT_EQ(Second::release(second), 0u);
 }
 
-}  // namespace
+} // namespace

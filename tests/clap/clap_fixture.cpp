@@ -22,7 +22,8 @@ void ClapInstance::close() {
 }
 
 void ClapPlugin::TearDown() {
-    for (const clap_plugin_t* p : others) p->destroy(p);
+    for (const clap_plugin_t* p : others)
+        p->destroy(p);
     close();
 }
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/blocks.h"
 #include "host/clap_host.h"
 #include "host/expected_identity.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "host/blocks.h"
 
 // The parameters have the VST 3 identifiers (host/param_ids.h).
 inline constexpr const char* pluginId = expectedClapId;

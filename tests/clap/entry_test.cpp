@@ -38,7 +38,8 @@ TEST_F(ClapEntry, OnePluginWithItsDescriptor) {
     EXPECT_STREQ(d->version, expectedVersion);
     ASSERT_TRUE(d->manual_url && d->support_url && d->description);
     std::vector<std::string> features;
-    for (const char* const* f = d->features; *f; ++f) features.push_back(*f);
+    for (const char* const* f = d->features; *f; ++f)
+        features.push_back(*f);
     EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "filter", "mono"}));
 }
 
@@ -114,25 +115,25 @@ const TextCase textCases[] = {
     {50.0, "50.00"},
     {100.0, "100.00"},
     {0.5, "0.50"},
-    {0.3, "0.30"},                  // VST 3: "0.29"
-    {3.25, "3.25"},                 // VST 3: "3.24"
-    {-3.25, "-3.25"},               // VST 3: "-3.24"
-    {12.34, "12.34"},               // VST 3: "12.33"
-    {12.3456, "12.35"},             // VST 3: "12.34"
-    {28.999999999999996, "29.00"},  // VST 3: "28.99"
+    {0.3, "0.30"},                 // VST 3: "0.29"
+    {3.25, "3.25"},                // VST 3: "3.24"
+    {-3.25, "-3.25"},              // VST 3: "-3.24"
+    {12.34, "12.34"},              // VST 3: "12.33"
+    {12.3456, "12.35"},            // VST 3: "12.34"
+    {28.999999999999996, "29.00"}, // VST 3: "28.99"
     {100.0 / 3.0, "33.33"},
-    {99.99, "99.99"},               // VST 3: "99.98"
+    {99.99, "99.99"}, // VST 3: "99.98"
     {3.0303030303030303, "3.03"},
-    {50.25, "50.25"},               // VST 3: "50.24"
-    {0.125, "0.13"},                // exactly half a hundredth: away from zero
+    {50.25, "50.25"}, // VST 3: "50.24"
+    {0.125, "0.13"},  // exactly half a hundredth: away from zero
     {-0.125, "-0.13"},
     {0.375, "0.38"},
-    {2.675, "2.67"},                // the double lies below 2.675
-    {0.335, "0.34"},                // and this one above 0.335
+    {2.675, "2.67"}, // the double lies below 2.675
+    {0.335, "0.34"}, // and this one above 0.335
     {1.005, "1.00"},
     {0.005, "0.01"},
     {-0.005, "-0.01"},
-    {-0.004, "0.00"},               // rounds to zero: no sign
+    {-0.004, "0.00"}, // rounds to zero: no sign
     {99.995, "100.00"},
     {170.0, "170.00"},
     {-250.0, "-250.00"},
@@ -140,7 +141,7 @@ const TextCase textCases[] = {
     {9007199254740992.0, "9007199254740992.00"},
     {1e22, "10000000000000000000000.00"},
     {1e124, "99999999999999994835318744673121432143947683772820873519605146130849290704870274192525374490890208838852"
-            "00422613425626021888.00"},  // 127 bytes, the most there is room for
+            "00422613425626021888.00"}, // 127 bytes, the most there is room for
     {-1e124, "--.--"},
     {1e125, "--.--"},
     {DBL_MAX, "--.--"},
@@ -180,7 +181,8 @@ TEST_F(ClapEntry, ValueTextIsTheValueRoundedToTheNearestHundredth) {
 // The text of k hundredths, written from the integer.
 std::string hundredthsText(long long k) {
     std::string digits = std::to_string(k < 0 ? -k : k);
-    while (digits.size() < 3) digits.insert(digits.begin(), '0');
+    while (digits.size() < 3)
+        digits.insert(digits.begin(), '0');
     digits.insert(digits.end() - 2, '.');
     return (k < 0 ? "-" : "") + digits;
 }
@@ -206,14 +208,15 @@ TEST_F(ClapEntry, TextToValueToTextGivesTheSameText) {
     for (long long k = -200000; k <= 200000; ++k) {
         double v = static_cast<double>(k) / 100.0;
         ASSERT_EQ(text(v), hundredthsText(k)) << v;
-        for (double w : {v, std::nextafter(v, -INFINITY), std::nextafter(v, INFINITY)}) roundTrip(w, text(w));
+        for (double w : {v, std::nextafter(v, -INFINITY), std::nextafter(v, INFINITY)})
+            roundTrip(w, text(w));
     }
     // Values of every size below 2^45 (3.5e13; from there on the parse's
     // sums are too coarse for the hundredths), random in their low bits.
     uint64_t state = 77;
     for (int i = 0; i < 200000; ++i) {
         state = state * 6364136223846793005u + 1442695040888963407u;
-        double scale = std::ldexp(1.0, static_cast<int>(state >> 58) - 18);  // 2^-18 .. 2^45
+        double scale = std::ldexp(1.0, static_cast<int>(state >> 58) - 18); // 2^-18 .. 2^45
         double v = scale * static_cast<double>(state >> 11) / 9007199254740992.0;
         if (state & 1024) v = -v;
         roundTrip(v, text(v));
@@ -223,7 +226,7 @@ TEST_F(ClapEntry, TextToValueToTextGivesTheSameText) {
 struct ParseCase {
     std::string text;
     bool accepted;
-    double value;  // the VST 3 parse's, when accepted
+    double value; // the VST 3 parse's, when accepted
 };
 
 // Text that is one number and nothing else is the VST 3 parse of it; any
@@ -234,7 +237,7 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
         {"50", true, 50.0},
         {"50.00", true, 50.0},
         {"12.34", true, std::bit_cast<double>(uint64_t{0x4028AE147AE147AE})},
-        {"0.01", true, 0.010000000000000002},  // 0.1 * 0.1, as the VST 3 parse gives it
+        {"0.01", true, 0.010000000000000002}, // 0.1 * 0.1, as the VST 3 parse gives it
         {"5.", true, 5.0},
         {".5", true, 0.5},
         {"-.5", true, -0.5},
@@ -242,7 +245,7 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
         {"150", true, 150.0},
         {"-0.00", true, -0.0},
         {"0.00001", true, std::bit_cast<double>(uint64_t{0x3EE4F8B588E368F3})},
-        {"1" + std::string(308, '0'), true, std::bit_cast<double>(uint64_t{0x7FE1CCF385EBC89F})},  // one below 1e308
+        {"1" + std::string(308, '0'), true, std::bit_cast<double>(uint64_t{0x7FE1CCF385EBC89F})}, // one below 1e308
         {"", false, 0},
         {"abc", false, 0},
         {"+5", false, 0},
@@ -252,7 +255,7 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
         {".", false, 0},
         {"-.", false, 0},
         {"--5", false, 0},
-        {"--.--", false, 0},  // the text of a value that has no digits
+        {"--.--", false, 0}, // the text of a value that has no digits
         {"\xff\xfe", false, 0},
         {"\xc3\x28", false, 0},
         {"5\x80", false, 0},
@@ -263,8 +266,8 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
         {"1,5", false, 0},
         {"12.34.5", false, 0},
         {"5..", false, 0},
-        {nines, false, 0},        // infinite
-        {"-" + nines, false, 0},  // minus infinity
+        {nines, false, 0},       // infinite
+        {"-" + nines, false, 0}, // minus infinity
         {"1" + std::string(309, '0'), false, 0},
     };
     for (const ParseCase& c : cases) {
@@ -284,4 +287,4 @@ TEST_F(ClapEntry, TextToValueRefusesTextThatIsNotOneNumber) {
     EXPECT_EQ(v, 12345.0);
 }
 
-}  // namespace
+} // namespace

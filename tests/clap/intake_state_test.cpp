@@ -25,8 +25,8 @@ struct Event {
 struct IntakeCase {
     const char* what;
     std::vector<Event> events;
-    double before;  // Tone applied before the block (NaN: none)
-    double after;   // Tone held after it
+    double before; // Tone applied before the block (NaN: none)
+    double after;  // Tone held after it
 };
 
 const IntakeCase intakeCases[] = {
@@ -44,13 +44,18 @@ const IntakeCase intakeCases[] = {
       {idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 48},
       {idTone, 0, 70.0},
       {idTone, 40, 14.0, clapCoreEventSpaceId, 7}},
-     70.0, 70.0},
+     70.0,
+     70.0},
     // A record too short for a value event is no value, even as the latest
     // one at 0 or the last one of the block.
     {"a short record, the latest at 0, is skipped",
-     {{idTone, 0, 30.0}, {idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 48}}, 30.0, 30.0},
+     {{idTone, 0, 30.0}, {idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 48}},
+     30.0,
+     30.0},
     {"a short record, the last, is skipped",
-     {{idTone, 10, 40.0}, {idTone, 20, 99.0, clapCoreEventSpaceId, clapEventParamValue, 48}}, nan, 40.0},
+     {{idTone, 10, 40.0}, {idTone, 20, 99.0, clapCoreEventSpaceId, clapEventParamValue, 48}},
+     nan,
+     40.0},
     {"a short record alone is skipped", {{idTone, 0, 13.0, clapCoreEventSpaceId, clapEventParamValue, 55}}, nan, 50.0},
 };
 
@@ -77,7 +82,7 @@ TEST_F(ClapIntake, EventsReachTheDspAtTheBlocksEdgesLikeVst3Queues) {
         ClapEvents events, before, after;
         fill(events, c.events);
         events.nullAt.push_back(static_cast<uint32_t>(events.events.size()));
-        events.add(idTone, 0, 1.0);  // handed out as a null event
+        events.add(idTone, 0, 1.0); // handed out as a null event
         if (!std::isnan(c.before)) before.add(idTone, 0, c.before);
         after.add(idTone, 0, c.after);
         std::vector<float> block = testSignal(256, 2), next = testSignal(256, 3);
@@ -178,12 +183,9 @@ struct SaveCase {
 
 TEST_F(ClapState, SavingLoopsOverShortWritesAndFailsWithTheStream) {
     const SaveCase cases[] = {
-        {"all at once", 0, -1, -1, true},
-        {"five bytes a write", 5, -1, -1, true},
-        {"one byte a write", 1, -1, -1, true},
-        {"an error after eight bytes", 0, 8, -1, false},
-        {"an error at once", 0, 0, -1, false},
-        {"room for eight bytes only", 0, -1, 8, false},
+        {"all at once", 0, -1, -1, true},      {"five bytes a write", 5, -1, -1, true},
+        {"one byte a write", 1, -1, -1, true}, {"an error after eight bytes", 0, 8, -1, false},
+        {"an error at once", 0, 0, -1, false}, {"room for eight bytes only", 0, -1, 8, false},
     };
     ASSERT_TRUE(load(stateBytes(10.0f, 20.0f, 30.0f)));
     for (const SaveCase& c : cases) {
@@ -221,8 +223,8 @@ TEST_F(ClapState, ALoadedStateReachesTheNextBlock) {
 // by flush before the activation), bit for bit, for two seconds.
 struct SettledCase {
     const char* what;
-    std::function<void(const clap_plugin_t*)> beforeActivation;  // ends inactive
-    std::vector<float> values;  // the values the render must start settled on
+    std::function<void(const clap_plugin_t*)> beforeActivation; // ends inactive
+    std::vector<float> values;                                  // the values the render must start settled on
     double rate;
 };
 
@@ -230,10 +232,20 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
     std::vector<uint8_t> loaded = stateBytes(20.0f, 80.0f, 70.0f);
     auto loadIt = [&](const clap_plugin_t* p) { ASSERT_TRUE(load(loaded, p)); };
     const SettledCase cases[] = {
-        {"fresh: init, load", [&](const clap_plugin_t* p) { ASSERT_TRUE(p->init(p)); loadIt(p); },
-         {20.0f, 80.0f, 70.0f}, 48000.0},
-        {"load before init", [&](const clap_plugin_t* p) { loadIt(p); ASSERT_TRUE(p->init(p)); },
-         {20.0f, 80.0f, 70.0f}, 44100.0},
+        {"fresh: init, load",
+         [&](const clap_plugin_t* p) {
+             ASSERT_TRUE(p->init(p));
+             loadIt(p);
+         },
+         {20.0f, 80.0f, 70.0f},
+         48000.0},
+        {"load before init",
+         [&](const clap_plugin_t* p) {
+             loadIt(p);
+             ASSERT_TRUE(p->init(p));
+         },
+         {20.0f, 80.0f, 70.0f},
+         44100.0},
         {"after a run on other values",
          [&](const clap_plugin_t* p) {
              start(p);
@@ -245,7 +257,8 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
              p->deactivate(p);
              loadIt(p);
          },
-         {20.0f, 80.0f, 70.0f}, 48000.0},
+         {20.0f, 80.0f, 70.0f},
+         48000.0},
         {"loaded while active, not processed since",
          [&](const clap_plugin_t* p) {
              start(p);
@@ -254,7 +267,8 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
              p->stop_processing(p);
              p->deactivate(p);
          },
-         {20.0f, 80.0f, 70.0f}, 48000.0},
+         {20.0f, 80.0f, 70.0f},
+         48000.0},
         {"loaded, then one value flushed",
          [&](const clap_plugin_t* p) {
              ASSERT_TRUE(p->init(p));
@@ -263,7 +277,8 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
              tone.add(idTone, 3, 30.0);
              params->flush(p, tone.get(), nullptr);
          },
-         {20.0f, 80.0f, 30.0f}, 96000.0},
+         {20.0f, 80.0f, 30.0f},
+         96000.0},
     };
     for (const SettledCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +287,8 @@ TEST_F(ClapState, AStateLoadedBeforeActivationStartsSettledOnIt) {
         c.beforeActivation(p);
         ASSERT_TRUE(settled->init(settled));
         ClapEvents values;
-        for (int row = 0; row < 3; ++row) values.add(parameterIds[row], 0, c.values[static_cast<std::size_t>(row)]);
+        for (int row = 0; row < 3; ++row)
+            values.add(parameterIds[row], 0, c.values[static_cast<std::size_t>(row)]);
         params->flush(settled, values.get(), nullptr);
         for (const clap_plugin_t* q : {p, settled}) {
             ASSERT_TRUE(q->activate(q, c.rate, 1, 8192));
@@ -319,7 +335,9 @@ struct ParamsHost : ClapHost {
         params.clear = [](const clap_host_t*, uint32_t, uint32_t) { FAIL() << "clear"; };
         params.request_flush = [](const clap_host_t*) { FAIL() << "request_flush"; };
     }
-    static ParamsHost* of(const clap_host_t* h) { return static_cast<ParamsHost*>(static_cast<ClapHost*>(h->host_data)); }
+    static ParamsHost* of(const clap_host_t* h) {
+        return static_cast<ParamsHost*>(static_cast<ClapHost*>(h->host_data));
+    }
 };
 
 // A loaded state changes values the host did not set: the plug-in tells it
@@ -345,16 +363,24 @@ TEST_F(ClapState, ALoadedStateIsAnnouncedWithARescanOfTheValues) {
     struct Step {
         const char* what;
         std::function<void()> run;
-        std::vector<double> announced;  // empty: no rescan
+        std::vector<double> announced; // empty: no rescan
     };
     ClapEvents events;
     events.add(idTone, 0, 12.0);
     const Step steps[] = {
-        {"loaded while inactive", [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); }, {20.0, 80.0, 70.0}},
-        {"the same values again", [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); }, {20.0, 80.0, 70.0}},
+        {"loaded while inactive",
+         [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); },
+         {20.0, 80.0, 70.0}},
+        {"the same values again",
+         [&] { ASSERT_TRUE(loadInside(stateBytes(20.0f, 80.0f, 70.0f))); },
+         {20.0, 80.0, 70.0}},
         {"clamped on loading", [&] { ASSERT_TRUE(loadInside(stateBytes(-5.0f, 500.0f, 1.0f))); }, {0.0, 100.0, 1.0}},
         {"refused", [&] { ASSERT_FALSE(loadInside(stateBytes(1.0f, NAN, 2.0f))); }, {}},
-        {"too short", [&] { ASSERT_FALSE(loadInside({1, 2, 3})); }, {}},
+        {"too short",
+         [&] {
+             ASSERT_FALSE(loadInside({1, 2, 3}));
+         },
+         {}},
         {"saved", [&] { ASSERT_EQ(save(p).size(), 12u); }, {}},
         {"flushed by the host", [&] { params->flush(p, events.get(), nullptr); }, {}},
         {"activated, processed",
@@ -383,4 +409,4 @@ TEST_F(ClapState, ALoadedStateIsAnnouncedWithARescanOfTheValues) {
     p->destroy(p);
 }
 
-}  // namespace
+} // namespace

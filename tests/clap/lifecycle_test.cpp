@@ -46,11 +46,23 @@ TEST_F(ClapLifecycle, CallsBeforeTheirTimeAreRefusedOrSilent) {
 
 TEST_F(ClapLifecycle, RatesTheFiltersCannotWorkAtAreRefused) {
     ASSERT_TRUE(plugin->init(plugin));
-    const double bad[] = {0.0, -0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                          static_cast<double>(FLT_MAX) * 2.0, 1e300, 1e-50,
-                          std::numeric_limits<double>::denorm_min(), 1e-45, 1e-40, 4e-13, 0.5, 0.9999999};
-    for (double rate : bad) EXPECT_FALSE(plugin->activate(plugin, rate, 1, 512)) << rate;
+    const double bad[] = {0.0,
+                          -0.0,
+                          -48000.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          static_cast<double>(FLT_MAX) * 2.0,
+                          1e300,
+                          1e-50,
+                          std::numeric_limits<double>::denorm_min(),
+                          1e-45,
+                          1e-40,
+                          4e-13,
+                          0.5,
+                          0.9999999};
+    for (double rate : bad)
+        EXPECT_FALSE(plugin->activate(plugin, rate, 1, 512)) << rate;
     // Nothing of a refused rate stays: the render is a fresh plug-in's.
     ASSERT_TRUE(plugin->activate(plugin, 44100.0, 1, 512));
     const clap_plugin_t* fresh = another();
@@ -126,11 +138,11 @@ TEST_F(ClapLifecycle, BlocksOfEveryShapeAreSafe) {
     float* inputs[1] = {in.data()};
     struct Shape {
         const char* what;
-        clap_audio_buffer_t* input;  // null: no input buffer
+        clap_audio_buffer_t* input; // null: no input buffer
         uint32_t inputCount;
         float** outputData;
         uint32_t outputChannels;
-        bool silence;  // the output is zeros afterwards (else untouched)
+        bool silence; // the output is zeros afterwards (else untouched)
     };
     clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
     clap_audio_buffer_t noChannel{inputs, nullptr, 0, 0, 0};
@@ -144,11 +156,13 @@ TEST_F(ClapLifecycle, BlocksOfEveryShapeAreSafe) {
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.what);
-        for (float& x : out) x = 7.0f;
+        for (float& x : out)
+            x = 7.0f;
         clap_audio_buffer_t output{s.outputData, nullptr, s.outputChannels, 0, 0};
         clap_process_t process{-1, 8, nullptr, s.input, &output, s.inputCount, 1, nullptr, nullptr};
         EXPECT_EQ(plugin->process(plugin, &process), clapProcessContinue);
-        for (float x : out) EXPECT_EQ(x, s.silence ? 0.0f : 7.0f);
+        for (float x : out)
+            EXPECT_EQ(x, s.silence ? 0.0f : 7.0f);
     }
     // No frames: nothing is read or written, not even through null buffers.
     clap_process_t empty{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
@@ -159,4 +173,4 @@ TEST_F(ClapLifecycle, BlocksOfEveryShapeAreSafe) {
     EXPECT_EQ(render(more), render(more, nullptr, separate));
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ namespace {
 // The events of a ClapEvents, with a hook of the test run in every get: the
 // host code a real host runs there.
 struct HookedEvents {
-    clap_input_events_t list;  // first member: &list is what the plug-in receives
+    clap_input_events_t list; // first member: &list is what the plug-in receives
     ClapEvents events;
     std::function<void()> hook;
 
@@ -65,7 +65,7 @@ TEST_F(ClapLock, StateCallsFromInsideInEventsGetFailAtOnceAndChangeNothing) {
 // state calls have answered, or for half a minute if they never give up.
 TEST_F(ClapLock, AStateCallFailsAfterASecondWhileProcessHoldsTheLock) {
     start();
-    std::atomic<int> phase{0};  // 1: inside get, holding the lock; 2: the state calls have answered
+    std::atomic<int> phase{0}; // 1: inside get, holding the lock; 2: the state calls have answered
     HookedEvents hooked([&] {
         if (phase != 0) return;
         phase = 1;
@@ -92,4 +92,4 @@ TEST_F(ClapLock, AStateCallFailsAfterASecondWhileProcessHoldsTheLock) {
     EXPECT_EQ(save(), stateBytes(50.0f, 50.0f, 80.0f)) << "the refused load left nothing behind";
 }
 
-}  // namespace
+} // namespace

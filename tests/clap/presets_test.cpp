@@ -42,7 +42,8 @@ std::string fileBytes(const std::string& path) {
 void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void put(std::string* bytes, std::size_t at, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) (*bytes)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < size; ++i)
+        (*bytes)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // The three values of a factory preset file from the build tree: its
@@ -77,8 +78,8 @@ struct ScratchFolder {
 // The host's indexer: what the provider declared.
 struct Indexer {
     clap_preset_discovery_indexer_t indexer{};
-    std::vector<std::string> fileTypes;                    // extensions
-    std::vector<clap_preset_discovery_location_t> places;  // as declared
+    std::vector<std::string> fileTypes;                   // extensions
+    std::vector<clap_preset_discovery_location_t> places; // as declared
     std::vector<std::string> placeNames;
 
     Indexer() {
@@ -89,19 +90,22 @@ struct Indexer {
             .url = "https://www.velmarix.example",
             .version = "1",
             .indexer_data = this,
-            .declare_filetype = [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* t) {
-                of(i)->fileTypes.push_back(t->file_extension ? t->file_extension : "(null)");
-                return true;
-            },
-            .declare_location = [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l) {
-                of(i)->places.push_back(*l);
-                of(i)->placeNames.push_back(l->name ? l->name : "(null)");
-                return true;
-            },
-            .declare_soundpack = [](const clap_preset_discovery_indexer_t*, const clap_preset_discovery_soundpack_t*) {
-                ADD_FAILURE() << "declare_soundpack";
-                return false;
-            },
+            .declare_filetype =
+                [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* t) {
+                    of(i)->fileTypes.push_back(t->file_extension ? t->file_extension : "(null)");
+                    return true;
+                },
+            .declare_location =
+                [](const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l) {
+                    of(i)->places.push_back(*l);
+                    of(i)->placeNames.push_back(l->name ? l->name : "(null)");
+                    return true;
+                },
+            .declare_soundpack =
+                [](const clap_preset_discovery_indexer_t*, const clap_preset_discovery_soundpack_t*) {
+                    ADD_FAILURE() << "declare_soundpack";
+                    return false;
+                },
             .get_extension = [](const clap_preset_discovery_indexer_t*, const char*) -> const void* { return nullptr; },
         };
     }
@@ -112,34 +116,33 @@ struct Indexer {
 struct Receiver {
     struct Preset {
         std::string name, key;
-        std::vector<std::string> pluginIds;  // "abi:id"
+        std::vector<std::string> pluginIds; // "abi:id"
         std::vector<uint32_t> flags;
     };
     clap_preset_discovery_metadata_receiver_t receiver{};
     std::vector<Preset> presets;
     std::vector<std::string> errors;
-    std::size_t stopAt = 1000;  // begin_preset answers false for this one
+    std::size_t stopAt = 1000; // begin_preset answers false for this one
 
     Receiver() {
         receiver = {
             .receiver_data = this,
-            .on_error = [](const clap_preset_discovery_metadata_receiver_t* r, int32_t, const char* message) {
-                of(r)->errors.push_back(message ? message : "(null)");
-            },
-            .begin_preset = [](const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key) {
-                Receiver* self = of(r);
-                self->presets.push_back({name ? name : "(null)", key ? key : "(null)", {}, {}});
-                return self->presets.size() != self->stopAt;
-            },
-            .add_plugin_id = [](const clap_preset_discovery_metadata_receiver_t* r, const clap_universal_plugin_id_t* id) {
-                of(r)->current().pluginIds.push_back(std::string(id->abi) + ":" + id->id);
-            },
-            .set_soundpack_id = [](const clap_preset_discovery_metadata_receiver_t*, const char*) {
-                ADD_FAILURE() << "set_soundpack_id";
-            },
-            .set_flags = [](const clap_preset_discovery_metadata_receiver_t* r, uint32_t flags) {
-                of(r)->current().flags.push_back(flags);
-            },
+            .on_error = [](const clap_preset_discovery_metadata_receiver_t* r, int32_t,
+                           const char* message) { of(r)->errors.push_back(message ? message : "(null)"); },
+            .begin_preset =
+                [](const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key) {
+                    Receiver* self = of(r);
+                    self->presets.push_back({name ? name : "(null)", key ? key : "(null)", {}, {}});
+                    return self->presets.size() != self->stopAt;
+                },
+            .add_plugin_id =
+                [](const clap_preset_discovery_metadata_receiver_t* r, const clap_universal_plugin_id_t* id) {
+                    of(r)->current().pluginIds.push_back(std::string(id->abi) + ":" + id->id);
+                },
+            .set_soundpack_id = [](const clap_preset_discovery_metadata_receiver_t*,
+                                   const char*) { ADD_FAILURE() << "set_soundpack_id"; },
+            .set_flags = [](const clap_preset_discovery_metadata_receiver_t* r,
+                            uint32_t flags) { of(r)->current().flags.push_back(flags); },
             .add_creator = [](const clap_preset_discovery_metadata_receiver_t*, const char*) {},
             .set_description = [](const clap_preset_discovery_metadata_receiver_t*, const char*) {},
             .set_timestamps = [](const clap_preset_discovery_metadata_receiver_t*, uint64_t, uint64_t) {},
@@ -267,7 +270,9 @@ struct PresetHost : ClapHost {
             if (id && std::strcmp(id, self->loadId) == 0) return &self->presetLoad;
             return nullptr;
         };
-        params.rescan = [](const clap_host_t* h, uint32_t flags) { of(h)->calls.push_back("rescan " + std::to_string(flags)); };
+        params.rescan = [](const clap_host_t* h, uint32_t flags) {
+            of(h)->calls.push_back("rescan " + std::to_string(flags));
+        };
         params.clear = [](const clap_host_t*, uint32_t, uint32_t) { ADD_FAILURE() << "clear"; };
         params.request_flush = [](const clap_host_t*) { ADD_FAILURE() << "request_flush"; };
         presetLoad.on_error = [](const clap_host_t* h, uint32_t kind, const char* location, const char* key,
@@ -283,7 +288,9 @@ struct PresetHost : ClapHost {
     static std::string said(uint32_t kind, const char* location, const char* key) {
         return std::to_string(kind) + " " + (location ? location : "(null)") + " " + (key ? key : "(null)");
     }
-    static PresetHost* of(const clap_host_t* h) { return static_cast<PresetHost*>(static_cast<ClapHost*>(h->host_data)); }
+    static PresetHost* of(const clap_host_t* h) {
+        return static_cast<PresetHost*>(static_cast<ClapHost*>(h->host_data));
+    }
 };
 
 class ClapPresetLoad : public ClapPlugin {
@@ -303,7 +310,8 @@ class ClapPresetLoad : public ClapPlugin {
         return load && load->from_location(p, kind, location, key);
     }
     void TearDown() override {
-        for (const clap_plugin_t* p : made) p->destroy(p);
+        for (const clap_plugin_t* p : made)
+            p->destroy(p);
         ClapPlugin::TearDown();
     }
 
@@ -346,7 +354,8 @@ TEST_F(ClapPresetLoad, LoadedInactiveStartsSettledLoadedActiveGlides) {
         std::vector<double> v = fileValues(name);
         ASSERT_EQ(v.size(), 3u);
         ClapEvents atZero;
-        for (int row = 0; row < 3; ++row) atZero.add(parameterIds[row], 0, v[static_cast<std::size_t>(row)]);
+        for (int row = 0; row < 3; ++row)
+            atZero.add(parameterIds[row], 0, v[static_cast<std::size_t>(row)]);
         PresetHost h;
         const clap_plugin_t* loaded = pluginOf(h);
         const clap_plugin_t* settled = another();
@@ -393,9 +402,9 @@ TEST_F(ClapPresetLoad, AVstpresetFileOfOursLoadsItsState) {
 struct Refusal {
     const char* what;
     uint32_t kind;
-    std::function<std::string(const ScratchFolder&)> location;  // null: no location
+    std::function<std::string(const ScratchFolder&)> location; // null: no location
     const char* key;
-    bool systemSays;  // on_error carries the system's error number
+    bool systemSays; // on_error carries the system's error number
 };
 
 TEST_F(ClapPresetLoad, AnythingElseIsRefusedWithOnErrorAndChangesNothing) {
@@ -431,8 +440,8 @@ TEST_F(ClapPresetLoad, AnythingElseIsRefusedWithOnErrorAndChangesNothing) {
              return d.file("notes.vstpreset");
          },
          nullptr, false},
-        {"an empty file", clapPresetLocationFile, spoilt("empty.vstpreset", [](std::string* b) { b->clear(); }), nullptr,
-         false},
+        {"an empty file", clapPresetLocationFile, spoilt("empty.vstpreset", [](std::string* b) { b->clear(); }),
+         nullptr, false},
         {"another plug-in's preset", clapPresetLocationFile,
          spoilt("other.vstpreset", [](std::string* b) { (*b)[8] = '6'; }), nullptr, false},
         {"a preset of format version 2", clapPresetLocationFile,
@@ -482,4 +491,4 @@ TEST_F(ClapPresetLoad, AnythingElseIsRefusedWithOnErrorAndChangesNothing) {
     }
 }
 
-}  // namespace
+} // namespace

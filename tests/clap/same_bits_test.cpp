@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "clap/clap_fixture.h"
-#include "host/param_changes.h"
 #include "host/bb_fixture.h"
+#include "host/param_changes.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST_F(SameBits, AnAutomatedRenderThroughBothFormats) {
                 if (lcg.below(4) != 0) offset += 1 + static_cast<int32>(lcg.below(100));
             }
         }
-        if (lcg.below(4) == 0) events.add(idTone, 0, 3.0).header.type = 6;  // modulation: skipped
+        if (lcg.below(4) == 0) events.add(idTone, 0, 3.0).header.type = 6; // modulation: skipped
         // The host hands its events sorted by time.
         std::stable_sort(events.events.begin(), events.events.end(),
                          [](const auto& x, const auto& y) { return x.header.time < y.header.time; });
@@ -100,4 +100,4 @@ TEST_F(SameBits, EachTakesTheOthersState) {
     EXPECT_EQ(fromClap, stateBytes(1.0f, 2.0f, 100.0f));
 }
 
-}  // namespace
+} // namespace

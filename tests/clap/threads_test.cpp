@@ -41,8 +41,7 @@ TEST_F(ClapThreads, GetValueAndStateCallsBesideARunningProcess) {
         for (int i = 0; i < blocks || !mainDone; ++i) {
             events.clear();
             events.add(idTone, static_cast<uint32_t>(i % 2 ? 0 : 7), 1.0 + i % 40);
-            if (clapProcessMono(plugin, in.data(), out.data(), 32, events.get()) != clapProcessContinue)
-                ++badAnswers;
+            if (clapProcessMono(plugin, in.data(), out.data(), 32, events.get()) != clapProcessContinue) ++badAnswers;
             ++processed;
         }
     });
@@ -69,4 +68,4 @@ TEST_F(ClapThreads, GetValueAndStateCallsBesideARunningProcess) {
     EXPECT_EQ(fromState(save()), values());
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "dsp/bits.h"
-#include "host/fp_control.h"
 #include "dsp/fp_mode.h"
+#include "host/fp_control.h"
 
 namespace {
 

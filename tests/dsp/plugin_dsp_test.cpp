@@ -230,8 +230,8 @@ TEST(PluginDspRate, WorksFromOneHertzToTheLargestFloat) {
                               0.5,
                               std::nextafter(1.0, 0.0),
                               static_cast<double>(std::nextafter(1.0f, 0.0f))};
-    const double taken[] = {1.0, std::nextafter(1.0, 2.0), 2.0, 8000.0, 44100.0, 48000.0000001, 384000.0, 1e7,
-                            static_cast<double>(FLT_MAX)};
+    const double taken[] = {1.0, std::nextafter(1.0, 2.0),    2.0, 8000.0, 44100.0, 48000.0000001, 384000.0,
+                            1e7, static_cast<double>(FLT_MAX)};
     for (double rate : refused)
         EXPECT_FALSE(pluginDspRateWorks(rate)) << rate;
     for (double rate : taken)

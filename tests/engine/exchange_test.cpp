@@ -23,7 +23,8 @@ struct ExpectedDsp {
     ExpectedDsp() {
         std::memset(&dsp, 0, sizeof dsp);
         pluginDspInit(&dsp);
-        for (std::size_t row = 0; row < parameterCount; ++row) pluginDspSetParameter(&dsp, row, 50.0f);
+        for (std::size_t row = 0; row < parameterCount; ++row)
+            pluginDspSetParameter(&dsp, row, 50.0f);
     }
     ExpectedDsp& set(std::size_t row, float value) {
         pluginDspSetParameter(&dsp, row, value);
@@ -31,8 +32,7 @@ struct ExpectedDsp {
     }
 };
 
-template <class R>
-struct Exchange : ::testing::Test {
+template <class R> struct Exchange : ::testing::Test {
     // Value-initialised, as each binding's allocation leaves it, then
     // started as each binding starts it.
     std::unique_ptr<R> record = std::make_unique<R>();
@@ -57,7 +57,8 @@ struct Exchange : ::testing::Test {
     // One intake on the audio thread taking `values` (plain, by data row).
     void intake(std::initializer_list<std::pair<std::size_t, double>> values = {}) {
         bool locked = exchangeIntakeBegin(p);
-        for (auto [row, value] : values) exchangeTake(p, row, value, locked);
+        for (auto [row, value] : values)
+            exchangeTake(p, row, value, locked);
         exchangeIntakeEnd(p, locked);
     }
     // As a state call that holds the lock: `synced` at 0.

@@ -13,7 +13,8 @@ namespace {
 using Bytes = std::vector<uint8>;
 
 void putLittle(Bytes& b, std::size_t at, uint64 value, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<uint8>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        b[at + static_cast<std::size_t>(i)] = static_cast<uint8>(value >> (8 * i));
 }
 
 const PresetClassId ours = presetClassIdOf(identityProcessorClass);
@@ -25,7 +26,7 @@ struct Layout {
     int64 compSize = 12;
     int64 gap = 0;
     int32 count = 1;
-    int64 entries = 1;  // entries actually written
+    int64 entries = 1; // entries actually written
     int64 tail = 0;
 };
 
@@ -56,7 +57,9 @@ TEST(PresetFile, EachBoundaryIsTakenExactlyAndRefusedOneBeyond) {
         {"state ends exactly at the list", {}, PresetRefusal::none},
         {"state ends one byte into the list", {.compSize = 13}, PresetRefusal::stateOutside},
         {"state ends before the list", {.compSize = 11, .gap = 4}, PresetRefusal::none},
-        {"state starts exactly after the header", {.compOffset = presetHeaderSize, .compSize = 12}, PresetRefusal::none},
+        {"state starts exactly after the header",
+         {.compOffset = presetHeaderSize, .compSize = 12},
+         PresetRefusal::none},
         {"state starts one byte inside the header", {.compOffset = presetHeaderSize - 1}, PresetRefusal::stateOutside},
         {"entries end exactly at the end of the file", {.count = 1, .entries = 1}, PresetRefusal::none},
         {"one entry more than the file holds", {.count = 2, .entries = 1}, PresetRefusal::listPastEnd},

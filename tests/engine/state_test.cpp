@@ -15,12 +15,20 @@ TEST(StateCodec, WritesLittleEndianImagesInRowOrder) {
     uint8 bytes[stateSize] = {};
     stateEncode(values, bytes);
     const uint8 want[stateSize] = {0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00};
-    for (int i = 0; i < stateSize; ++i) EXPECT_EQ(bytes[i], want[i]) << i;
+    for (int i = 0; i < stateSize; ++i)
+        EXPECT_EQ(bytes[i], want[i]) << i;
 }
 
 TEST(StateCodec, DecodesEveryNumberBackToItsBits) {
-    const float cases[] = {0.0f, -0.0f, 50.0f, 100.0f, -5.0f, 1.0e-45f, std::numeric_limits<float>::max(),
-                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           50.0f,
+                           100.0f,
+                           -5.0f,
+                           1.0e-45f,
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
     for (float v : cases) {
         const float values[parameterCount] = {v, 50.0f, -v};
         uint8 bytes[stateSize];

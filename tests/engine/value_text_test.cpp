@@ -19,8 +19,8 @@ constexpr char sentinel = '\x7F';
 
 struct Written {
     std::string text;
-    int length;             // what valueTextWrite returned
-    bool untouchedBeyond;   // nothing written past the 128 units
+    int length;           // what valueTextWrite returned
+    bool untouchedBeyond; // nothing written past the 128 units
 };
 
 Written write(double plain) {
@@ -37,25 +37,14 @@ TEST(ValueTextWrite, TwoTruncatedDecimalsASignAndZeroBelowOne) {
         double plain;
         const char* text;
     } cases[] = {
-        {0.0, "0.00"},
-        {-0.0, "0.00"},       // no sign: it is not below 0
-        {0.5, "0.50"},
-        {0.999, "0.99"},      // truncated, and "0" below 1
-        {1.0, "1.00"},
-        {9.999, "9.99"},      // not rounded up to the next integer
-        {10.0, "10.00"},      // a power of ten starts a digit more
-        {99.995, "99.99"},
-        {100.0, "100.00"},
-        {123456789.0, "123456789.00"},
-        {-0.5, "-0.50"},
-        {-42.0, "-42.00"},
-        {-1e-300, "-0.00"},   // a sign for every value below 0
-        {std::nan(""), "--.--"},
-        {-std::nan(""), "--.--"},
-        {inf, "--.--"},
-        {-inf, "--.--"},
-        {1e300, "--.--"},
-        {std::numeric_limits<double>::max(), "--.--"},
+        {0.0, "0.00"},           {-0.0, "0.00"},  // no sign: it is not below 0
+        {0.5, "0.50"},           {0.999, "0.99"}, // truncated, and "0" below 1
+        {1.0, "1.00"},           {9.999, "9.99"}, // not rounded up to the next integer
+        {10.0, "10.00"},                          // a power of ten starts a digit more
+        {99.995, "99.99"},       {100.0, "100.00"},        {123456789.0, "123456789.00"},
+        {-0.5, "-0.50"},         {-42.0, "-42.00"},        {-1e-300, "-0.00"}, // a sign for every value below 0
+        {std::nan(""), "--.--"}, {-std::nan(""), "--.--"}, {inf, "--.--"},
+        {-inf, "--.--"},         {1e300, "--.--"},         {std::numeric_limits<double>::max(), "--.--"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -73,7 +62,7 @@ TEST(ValueTextWrite, TwoTruncatedDecimalsASignAndZeroBelowOne) {
 TEST(ValueTextWrite, FillsTheHundredAndTwentyEightUnitsAndNotOneMore) {
     const struct {
         double plain;
-        int length;  // 0: "--.--"
+        int length; // 0: "--.--"
     } cases[] = {{1e124, 127}, {-1e123, 127}, {1e123, 126}, {9e123, 127}, {-1e124, 0}, {2e124, 0}, {1e125, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -95,7 +84,8 @@ TEST(ValueTextWrite, FillsTheHundredAndTwentyEightUnitsAndNotOneMore) {
 
 std::u16string widened(const char* text) {
     std::u16string out;
-    for (; *text; ++text) out.push_back(static_cast<unsigned char>(*text));
+    for (; *text; ++text)
+        out.push_back(static_cast<unsigned char>(*text));
     return out;
 }
 
@@ -121,7 +111,8 @@ TEST(ValueTextParse, StopsAtTheFirstUnitThatDoesNotFit) {
         {"+1", 0.0},
         {"x9", 0.0},
         {"-x9", -0.0},
-        {"12.34xyz", std::bit_cast<double>(std::uint64_t{0x4028AE147AE147AE})},  // the fraction's digits weigh 0.1, 0.1 * 0.1
+        {"12.34xyz",
+         std::bit_cast<double>(std::uint64_t{0x4028AE147AE147AE})}, // the fraction's digits weigh 0.1, 0.1 * 0.1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,12 +126,12 @@ TEST(ValueTextParse, StopsAtTheFirstUnitThatDoesNotFit) {
 // A 16-bit unit is a digit only as itself: one whose low byte is a digit,
 // or a digit of another script, ends the number.
 TEST(ValueTextParse, SixteenBitUnitsAreNotCutToTheirLowByte) {
-    EXPECT_EQ(valueTextParse(u"4\u0135"), 4.0);       // low byte '5'
-    EXPECT_EQ(valueTextParse(u"\u0132\u0130"), 0.0);  // '2', '0'
-    EXPECT_EQ(valueTextParse(u"1\u0663"), 1.0);       // ARABIC-INDIC DIGIT THREE
-    EXPECT_EQ(valueTextParse(u"2\u012E5"), 2.0);      // low byte '.'
-    EXPECT_EQ(valueTextParse(u"\u012D5"), 0.0);       // low byte '-'
-    EXPECT_EQ(valueTextParse("2\xB5"), 2.0);          // an 8-bit unit above 0x7F
+    EXPECT_EQ(valueTextParse(u"4\u0135"), 4.0);      // low byte '5'
+    EXPECT_EQ(valueTextParse(u"\u0132\u0130"), 0.0); // '2', '0'
+    EXPECT_EQ(valueTextParse(u"1\u0663"), 1.0);      // ARABIC-INDIC DIGIT THREE
+    EXPECT_EQ(valueTextParse(u"2\u012E5"), 2.0);     // low byte '.'
+    EXPECT_EQ(valueTextParse(u"\u012D5"), 0.0);      // low byte '-'
+    EXPECT_EQ(valueTextParse("2\xB5"), 2.0);         // an 8-bit unit above 0x7F
 }
 
 // What the writer writes, the parser reads back to within the truncated
@@ -156,4 +147,4 @@ TEST(ValueText, WrittenTextReadsBackToTheTruncatedHundredth) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -6,12 +6,11 @@
 
 #include <vector>
 
+#include "host/blocks.h"
 #include "host/context.h"
 #include "host/loader.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "host/blocks.h"
-
 
 class BlackBoxProcessor : public ::testing::Test {
   protected:

@@ -37,8 +37,7 @@ inline constexpr FpControl fpStatusBits = 0;
 // FZ off and on, also beside default-NaN (bit 25) and alternative
 // half-precision (bit 26), which must come back as they were; the bits
 // these cases set.
-inline constexpr FpControl fpEntryCases[] = {0, FpControl{1} << 24, FpControl{1} << 25,
-                                             FpControl{7} << 24};
+inline constexpr FpControl fpEntryCases[] = {0, FpControl{1} << 24, FpControl{1} << 25, FpControl{7} << 24};
 inline constexpr FpControl fpEntryBits = FpControl{7} << 24;
 
 #else

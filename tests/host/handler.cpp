@@ -49,6 +49,6 @@ constexpr IComponentHandlerVtbl testHandlerVtbl = {
     .restartComponent = restartComponent,
 };
 
-}  // namespace
+} // namespace
 
 TestHandler::TestHandler() : iface{&testHandlerVtbl} {}

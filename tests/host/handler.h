@@ -6,12 +6,12 @@
 #include "abi/vst3_abi.h"
 
 struct TestHandler {
-    IComponentHandler iface;  // first member: &iface is what the plug-in receives
+    IComponentHandler iface; // first member: &iface is what the plug-in receives
     int addRefs = 0;
     int releases = 0;
     int queries = 0;
-    int edits = 0;     // beginEdit, performEdit and endEdit together
-    int restarts = 0;  // restartComponent
+    int edits = 0;    // beginEdit, performEdit and endEdit together
+    int restarts = 0; // restartComponent
 
     TestHandler();
     TestHandler(const TestHandler&) = delete;

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "host/fp_control.h"
 #include "dsp/plugin_dsp.h"
+#include "host/fp_control.h"
 
 struct ReferenceDsp {
     pluginDsp dsp;

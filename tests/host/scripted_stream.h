@@ -12,23 +12,22 @@
 #include "host/state_cases.h"
 
 struct ScriptedStream {
-    IBStream iface;  // first member: &iface is what the plug-in receives
+    IBStream iface; // first member: &iface is what the plug-in receives
     std::vector<uint8> bytes;
-    int64 told = 0;            // the length tell gives at the end
-    std::vector<int32> caps;   // most bytes read k delivers; none beyond the list
-    bool countsOneMore = false;  // each read reports one byte more than it delivered
+    int64 told = 0;             // the length tell gives at the end
+    std::vector<int32> caps;    // most bytes read k delivers; none beyond the list
+    bool countsOneMore = false; // each read reports one byte more than it delivered
     bool failSeekEnd = false, failTell = false, failSeekSet = false;
-    bool failsAtEnd = false;  // a read that finds nothing more fails (kInvalidArgument)
+    bool failsAtEnd = false; // a read that finds nothing more fails (kInvalidArgument)
 
     int64 pos = 0;
     int reads = 0;
     int writes = 0;
-    int64 reach = 0;  // the furthest a read asked to go from the start
+    int64 reach = 0; // the furthest a read asked to go from the start
 
     // A stream that tells `length`, or the length of what it holds.
     ScriptedStream(std::vector<uint8> content, int64 length) : iface{&vtbl}, bytes(std::move(content)), told(length) {}
-    explicit ScriptedStream(std::vector<uint8> content)
-        : ScriptedStream(content, static_cast<int64>(content.size())) {}
+    explicit ScriptedStream(std::vector<uint8> content) : ScriptedStream(content, static_cast<int64>(content.size())) {}
     // A shared state case: it tells the length of the case's bytes, holds
     // those it delivers before it stops, and caps every read at the chunk.
     explicit ScriptedStream(const StateCase& c)

@@ -16,7 +16,7 @@ Bytes withTail(Bytes bytes, std::size_t extra, std::uint8_t fill) {
 
 Bytes firstBytes(const Bytes& bytes, std::size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
 
-}  // namespace
+} // namespace
 
 const std::vector<StateCase>& stateCases() {
     using enum StateOutcome;
@@ -57,8 +57,13 @@ const std::vector<StateCase>& stateCases() {
         {"thirteen bytes, one a read", withTail(good, 1, 0), 1, -1, false, tooLong, {10.0f, 20.0f, 40.0f}},
         // The tail is the image of a NaN: past the twelfth byte it is no value.
         {"sixteen bytes, five a read", withTail(good, 4, 0xFF), 5, -1, false, tooLong, {10.0f, 20.0f, 40.0f}},
-        {"sixteen bytes, not a number in the first twelve", withTail(stateBytes(10.0f, nan, 30.0f), 4, 0), 0, -1,
-         false, refused, {}},
+        {"sixteen bytes, not a number in the first twelve",
+         withTail(stateBytes(10.0f, nan, 30.0f), 4, 0),
+         0,
+         -1,
+         false,
+         refused,
+         {}},
 
         {"the stream ends at once", good, 0, 0, false, refused, {}},
         {"the stream ends after five bytes", good, 5, 5, false, refused, {}},

@@ -10,8 +10,8 @@
 #include <vector>
 
 enum class StateOutcome {
-    taken,    // loaded: the values afterwards are the case's `values`
-    refused,  // refused: every value stays as it was
+    taken,   // loaded: the values afterwards are the case's `values`
+    refused, // refused: every value stays as it was
     // Longer than 12 bytes: refused where a state is exactly 12 bytes (the
     // processor, CLAP); the controller takes the first 12.
     tooLong,
@@ -19,12 +19,12 @@ enum class StateOutcome {
 
 struct StateCase {
     const char* what;
-    std::vector<std::uint8_t> bytes;  // what the stream holds (VST 3: and the length it tells)
-    int chunk;                        // most bytes one read delivers; 0: all that is asked for
-    int stopsAfter;                   // the stream delivers this many bytes, then nothing; -1: all
-    bool stopsWithError;  // the read that finds nothing more fails (CLAP: -1, VST 3: an error code)
+    std::vector<std::uint8_t> bytes; // what the stream holds (VST 3: and the length it tells)
+    int chunk;                       // most bytes one read delivers; 0: all that is asked for
+    int stopsAfter;                  // the stream delivers this many bytes, then nothing; -1: all
+    bool stopsWithError;             // the read that finds nothing more fails (CLAP: -1, VST 3: an error code)
     StateOutcome outcome;
-    float values[3];  // taken (or taken by the controller): the values afterwards
+    float values[3]; // taken (or taken by the controller): the values afterwards
 };
 
 const std::vector<StateCase>& stateCases();

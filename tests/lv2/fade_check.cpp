@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         std::printf("no fade from %s to %s between %zu and %zu\n", argv[2], argv[3], begin, end);
         return 1;
     }
-    std::printf("fade at %zu: %zu samples mixed, largest step %.5f, the signals' own %.5f\n", fade->start,
-                fade->length, fade->step, fade->ownStep);
+    std::printf("fade at %zu: %zu samples mixed, largest step %.5f, the signals' own %.5f\n", fade->start, fade->length,
+                fade->step, fade->ownStep);
     return fade->step <= fade->ownStep * smoothness ? 0 : 1;
 }

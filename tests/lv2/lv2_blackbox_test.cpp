@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "host/fp_control.h"
 #include "host/expected_identity.h"
+#include "host/fp_control.h"
 #include "host/loader.h"
 #include "lv2/hosts.h"
 #include "lv2/lv2_plugin.h"
@@ -176,8 +176,10 @@ TEST_P(Lv2Hosting, RunReadsAndWritesOnlyWhatIsConnected) {
     std::vector<float> in = noise(512, 23), out(512, 1234.5f);
     for (std::size_t info = 0; info < parameterCount; ++info) {
         bool unconnected = std::count(c.unconnectedControls.begin(), c.unconnectedControls.end(), info) > 0;
-        if (unconnected) expected[info] = 50;
-        else d->connect_port(h, lv2PortFirstControl + static_cast<uint32_t>(info), &values[info]);
+        if (unconnected)
+            expected[info] = 50;
+        else
+            d->connect_port(h, lv2PortFirstControl + static_cast<uint32_t>(info), &values[info]);
     }
     if (c.connectEnable) d->connect_port(h, lv2PortEnabled, &enabled);
     for (uint32_t past : {static_cast<uint32_t>(lv2PortCount), lv2PortCount + 1u, 1000u, 0xFFFFFFFFu})
@@ -198,16 +200,16 @@ TEST_P(Lv2Hosting, RunReadsAndWritesOnlyWhatIsConnected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lv2Hosting,
-    ::testing::Values(HostingCase{"AllConnected", true, true, {}, false, true, HostingCase::cabinet},
-                      HostingCase{"EnableConnectedAtOff", true, true, {}, true, true, HostingCase::cabinet},
-                      HostingCase{"ToneUnconnected", true, true, {2}, false, true, HostingCase::cabinet},
-                      HostingCase{"NoControlConnected", true, true, {0, 1, 2}, false, true, HostingCase::cabinet},
-                      HostingCase{"InputUnconnected", false, true, {}, false, true, HostingCase::untouched},
-                      HostingCase{"OutputUnconnected", true, false, {}, false, true, HostingCase::untouched},
-                      HostingCase{"NoPortConnected", false, false, {0, 1, 2}, false, true, HostingCase::untouched},
-                      HostingCase{"RunBeforeActivate", true, true, {}, false, false, HostingCase::silence},
-                      HostingCase{"RunBeforeActivateWithoutControls", true, true, {0, 1, 2}, true, false,
-                                  HostingCase::silence}),
+    ::testing::Values(
+        HostingCase{"AllConnected", true, true, {}, false, true, HostingCase::cabinet},
+        HostingCase{"EnableConnectedAtOff", true, true, {}, true, true, HostingCase::cabinet},
+        HostingCase{"ToneUnconnected", true, true, {2}, false, true, HostingCase::cabinet},
+        HostingCase{"NoControlConnected", true, true, {0, 1, 2}, false, true, HostingCase::cabinet},
+        HostingCase{"InputUnconnected", false, true, {}, false, true, HostingCase::untouched},
+        HostingCase{"OutputUnconnected", true, false, {}, false, true, HostingCase::untouched},
+        HostingCase{"NoPortConnected", false, false, {0, 1, 2}, false, true, HostingCase::untouched},
+        HostingCase{"RunBeforeActivate", true, true, {}, false, false, HostingCase::silence},
+        HostingCase{"RunBeforeActivateWithoutControls", true, true, {0, 1, 2}, true, false, HostingCase::silence}),
     [](const ::testing::TestParamInfo<HostingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Lv2Plugin, AControlDisconnectedKeepsItsLastValue) {

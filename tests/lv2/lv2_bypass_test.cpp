@@ -111,8 +111,9 @@ TEST_P(Lv2Bypass, OffFadesToTheInputAndOnFadesBackToTheCabinetThatKeptRunning) {
     // The measure tells a click: switching without a fade, here.
     float hard = std::fabs(in[off] - cabinet[off - 1]);
     EXPECT_GT(hard, 10 * fadeOut->ownStep);
-    std::printf("200 Hz sine at %g Hz, the largest step: off %.5f, on %.5f, the signals' own %.5f, a hard switch %.5f\n",
-                s.sampleRate, fadeOut->step, fadeIn->step, fadeOut->ownStep, hard);
+    std::printf(
+        "200 Hz sine at %g Hz, the largest step: off %.5f, on %.5f, the signals' own %.5f, a hard switch %.5f\n",
+        s.sampleRate, fadeOut->step, fadeIn->step, fadeOut->ownStep, hard);
 }
 
 TEST_P(Lv2Bypass, ASwitchInMidFadeTurnsItRoundWhereItStands) {
@@ -143,8 +144,8 @@ TEST_P(Lv2Bypass, OffFromTheActivationIsTheInputFromTheFirstSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, Lv2Bypass,
-                         ::testing::Values(Rig{48000, 256, false}, Rig{48000, 512, true},
-                                           Rig{44100, 1, false}, Rig{96000, 4096, true}),
+                         ::testing::Values(Rig{48000, 256, false}, Rig{48000, 512, true}, Rig{44100, 1, false},
+                                           Rig{96000, 4096, true}),
                          [](const ::testing::TestParamInfo<Rig>& info) { return nameOf(info.param); });
 
 // A toggle: above 0 is on, NaN says nothing (the default, on, stays).
@@ -155,9 +156,8 @@ TEST(Lv2EnableValues, AboveZeroIsOnTheRestOffAndNaNKeepsTheValue) {
     struct Case {
         float enabled;
         bool on;
-    } cases[] = {{1, true},      {0.5f, true},       {1e-30f, true},       {HUGE_VALF, true},
-                 {0, false},     {-0.0f, false},     {-1, false},          {-HUGE_VALF, false},
-                 {std::nanf(""), true}};
+    } cases[] = {{1, true},      {0.5f, true}, {1e-30f, true},      {HUGE_VALF, true},    {0, false},
+                 {-0.0f, false}, {-1, false},  {-HUGE_VALF, false}, {std::nanf(""), true}};
     Rig s{48000, 512, false};
     std::vector<float> in = noise(1024, 19);
     std::vector<float> cabinet = renderSwitched(module.descriptor, s, in, 1);

@@ -9,8 +9,8 @@
 
 #include "host/expected_identity.h"
 #include "host/loader.h"
-#include "lv2/hosts.h"
 #include "host/tool_files/tool_files.h"
+#include "lv2/hosts.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
+#include "host/heap_counter/heap_counter.h"
 #include "host/loader.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "host/heap_counter/heap_counter.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int refuseEachAllocation(const char* what, int kept, Call call, Failed failed, S
 }
 
 class HeapFailure : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* dir = bundleDirFromEnvironment();
         ASSERT_NE(dir, nullptr) << "GS_BUNDLE_DIR is not set";
@@ -85,12 +85,14 @@ TEST_F(HeapFailure, CreateInstanceReportsOutOfMemoryAndLeavesTheResultAlone) {
         void* sentinel = &cid;
         void* obj = sentinel;
         int sites = refuseEachAllocation(
-            category, 1, [&] { return factory->lpVtbl->createInstance(factory, cid.bytes, Steinberg_FUnknown_iid.bytes, &obj); },
+            category, 1,
+            [&] { return factory->lpVtbl->createInstance(factory, cid.bytes, Steinberg_FUnknown_iid.bytes, &obj); },
             [&](tresult r) {
                 EXPECT_EQ(r, kOutOfMemory);
                 EXPECT_EQ(obj, sentinel);
                 void* next = nullptr;
-                ASSERT_EQ(factory->lpVtbl->createInstance(factory, cid.bytes, Steinberg_FUnknown_iid.bytes, &next), kResultOk);
+                ASSERT_EQ(factory->lpVtbl->createInstance(factory, cid.bytes, Steinberg_FUnknown_iid.bytes, &next),
+                          kResultOk);
                 EXPECT_EQ(static_cast<FUnknown*>(next)->lpVtbl->release(static_cast<FUnknown*>(next)), 0u);
             },
             [&](tresult r) {
@@ -103,7 +105,7 @@ TEST_F(HeapFailure, CreateInstanceReportsOutOfMemoryAndLeavesTheResultAlone) {
 }
 
 class HeapFailureObjects : public HeapFailure {
-protected:
+  protected:
     void SetUp() override {
         HeapFailure::SetUp();
         if (HasFatalFailure()) return;
@@ -161,7 +163,7 @@ TEST_F(HeapFailureObjects, SetStateReportsFalseAndKeepsTheValues) {
 
 TEST_F(HeapFailureObjects, GetStateReportsFalseAndWritesNothing) {
     MemoryStream out;
-    out.bytes.reserve(64);  // the stream itself must not allocate while the heap is armed
+    out.bytes.reserve(64); // the stream itself must not allocate while the heap is armed
     int sites = refuseEachAllocation(
         "getState", 0, [&] { return processor->lpVtbl->getState(processor, out.get()); },
         [&](tresult r) {
@@ -198,4 +200,4 @@ TEST_F(HeapFailureObjects, SetComponentStateReportsFalseAndKeepsTheValues) {
     EXPECT_GE(sites, 1);
 }
 
-}  // namespace
+} // namespace

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
+#include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "host/mono_block.h"
 #include "stress/stress_host.h"
 #if GS_HEAP_COUNTER
 #include "host/heap_counter/heap_counter.h"
@@ -32,7 +32,7 @@ int64_t heapBlocks() {
 }
 
 class Load : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* dir = bundleDirFromEnvironment();
         ASSERT_NE(dir, nullptr) << "GS_BUNDLE_DIR is not set";
@@ -63,7 +63,8 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
         case 1:
         case 2: {
             int32 frames = rng.in(1, 512);
-            for (int32 i = 0; i < frames; ++i) in[i] = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
+            for (int32 i = 0; i < frames; ++i)
+                in[i] = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
             HostParamChanges changes;
             changes.add(parameterIds[rng.in(0, 2)], {{0, rng.in(0, 100) * 0.01}, {frames - 1, rng.in(0, 100) * 0.01}});
             EXPECT_EQ(processMonoBlock(life.audio, kRealtime, in, out, frames, changes.get()), kResultOk);
@@ -88,7 +89,9 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
     }
     IEditController* c = life.controller;
     switch (life.step++) {
-    case 0: EXPECT_EQ(c->lpVtbl->initialize(c, nullptr), kResultOk); return true;
+    case 0:
+        EXPECT_EQ(c->lpVtbl->initialize(c, nullptr), kResultOk);
+        return true;
     case 1: {
         EXPECT_EQ(c->lpVtbl->setParamNormalized(c, parameterIds[rng.in(0, 2)], rng.in(0, 100) * 0.01), kResultOk);
         String128 text;
@@ -101,8 +104,12 @@ bool advance(Life& life, Lcg& rng, std::vector<uint8_t>& lastState) {
         EXPECT_EQ(c->lpVtbl->setComponentState(c, state.get()), kResultOk);
         return true;
     }
-    case 3: EXPECT_EQ(c->lpVtbl->terminate(c), kResultOk); return true;
-    default: EXPECT_EQ(c->lpVtbl->release(c), 0u); return false;
+    case 3:
+        EXPECT_EQ(c->lpVtbl->terminate(c), kResultOk);
+        return true;
+    default:
+        EXPECT_EQ(c->lpVtbl->release(c), 0u);
+        return false;
     }
 }
 
@@ -181,4 +188,4 @@ TEST_F(Load, AThousandOpenEnterExitCloseCyclesLeaveNothingBehind) {
     }
 }
 
-}  // namespace
+} // namespace

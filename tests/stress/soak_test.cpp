@@ -15,10 +15,10 @@
 
 #include <time.h>
 
+#include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "host/param_ids.h"
 #include "host/stream.h"
-#include "host/mono_block.h"
 #include "stress/stress_host.h"
 
 namespace {
@@ -50,7 +50,8 @@ struct AudioRun {
 AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t seed) {
     static float in[2048], out[2048];
     Lcg rng{seed};
-    for (float& s : in) s = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
+    for (float& s : in)
+        s = static_cast<float>(rng.in(-1000, 1000)) * 0.001f;
     AudioRun run;
     while (run.samples < samplesPerRun || (busy && busy->load())) {
         int32 frames = rng.in(1, 2048);
@@ -58,7 +59,8 @@ AudioRun render(IAudioProcessor* audio, const std::atomic<bool>* busy, uint64_t 
         bool automate = run.calls % 2 == 0;
         if (automate) {
             double v = 2 * rng.in(0, 50) * 0.01;
-            for (ParamID id : parameterIds) changes.add(id, {{0, v}});
+            for (ParamID id : parameterIds)
+                changes.add(id, {{0, v}});
         }
         double cpuStart = threadCpuMicros();
         auto start = std::chrono::steady_clock::now();
@@ -82,7 +84,7 @@ struct StateRun {
     double millis = 0.0;
     int torn = 0;
     int failed = 0;
-    int automated = 0;  // saved states holding the audio thread's (even) value
+    int automated = 0; // saved states holding the audio thread's (even) value
     float tornExample[3] = {};
 };
 
@@ -101,7 +103,8 @@ void saveAndLoad(IComponent* processor, StateRun* run) {
             continue;
         }
         float got[3];
-        for (int i = 0; i < 3; ++i) std::memcpy(&got[i], save.bytes.data() + 4 * i, 4);
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&got[i], save.bytes.data() + 4 * i, 4);
         bool whole = std::fabs(got[0] - std::round(got[0])) < 1e-4f;
         if (whole && static_cast<int>(std::round(got[0])) % 2 == 0) ++run->automated;
         if (got[0] != got[1] || got[1] != got[2] || !whole) {
@@ -154,11 +157,12 @@ TEST(Soak, AudioThreadBesideStateThreadNeitherWaitsNorTearsTheState) {
     testing::Test::RecordProperty("longest_process_us_alone", std::to_string(alone.longestMicros));
     testing::Test::RecordProperty("longest_process_us_beside_state_thread", std::to_string(beside.longestMicros));
     testing::Test::RecordProperty("longest_process_cpu_us_alone", std::to_string(alone.longestCpuMicros));
-    testing::Test::RecordProperty("longest_process_cpu_us_beside_state_thread", std::to_string(beside.longestCpuMicros));
+    testing::Test::RecordProperty("longest_process_cpu_us_beside_state_thread",
+                                  std::to_string(beside.longestCpuMicros));
 
     audio->lpVtbl->release(audio);
     EXPECT_EQ(processor->lpVtbl->release(processor), 0u);
     unloadBundle(&module);
 }
 
-}  // namespace
+} // namespace

@@ -32,22 +32,26 @@ bool readChannel(const char* path, int channel, std::vector<float>* out) {
     sf_count_t got = sf_readf_float(f, all.data(), info.frames);
     sf_close(f);
     out->resize(static_cast<std::size_t>(got));
-    for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = all[i * static_cast<std::size_t>(info.channels) + channel];
+    for (std::size_t i = 0; i < out->size(); ++i)
+        (*out)[i] = all[i * static_cast<std::size_t>(info.channels) + channel];
     return true;
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool expectDifferent = false;
     long frames = -1;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-        if (!std::strcmp(argv[i], "--expect-different")) expectDifferent = true;
-        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atol(argv[++i]);
-        else break;
+        if (!std::strcmp(argv[i], "--expect-different"))
+            expectDifferent = true;
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::atol(argv[++i]);
+        else
+            break;
     }
     if (argc - i != 6) {
         std::fprintf(stderr, "usage: gs_audio_compare [--expect-different] [--frames N] A CH OFFSET B CH OFFSET\n");

@@ -17,7 +17,8 @@ std::string text8(const char8* s, std::size_t n) { return std::string(s, strnlen
 
 std::string ascii16(const char16* s, std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n && s[i]; ++i) out += static_cast<char>(s[i] < 0x80 ? s[i] : '?');
+    for (std::size_t i = 0; i < n && s[i]; ++i)
+        out += static_cast<char>(s[i] < 0x80 ? s[i] : '?');
     return out;
 }
 
@@ -37,7 +38,8 @@ using Json = nlohmann::json;
 
 std::string joined(const Json& list) {
     std::string out;
-    for (const Json& item : list) out += (out.empty() ? "" : "|") + item.get<std::string>();
+    for (const Json& item : list)
+        out += (out.empty() ? "" : "|") + item.get<std::string>();
     return out;
 }
 
@@ -135,4 +137,4 @@ TEST_F(ModuleInfo, ListsTheProcessorAndItsController) {
     EXPECT_TRUE(at(classes[1], "Sub Categories").empty());
 }
 
-}  // namespace
+} // namespace

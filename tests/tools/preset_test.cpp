@@ -20,12 +20,11 @@ namespace {
 
 const std::string presetDir = GS_PRESET_DIR;
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void put(std::string* bytes, std::size_t at, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) (*bytes)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < size; ++i)
+        (*bytes)[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 // The three percent values of a preset's 12-byte state (at offset 48 in the
@@ -50,14 +49,14 @@ ProgramResult render(const ScratchDir& dir, std::vector<std::string> args) {
 
 TEST(FactoryPresets, TelephoneHoldsItsStateAsTheOneChunkComp) {
     std::string want("VST3\x01\x00\x00\x00", 8);
-    want += "5E3A9C1742B84D069F7EB21C8D4A6F93";           // the processor class, four words in hex
-    want += std::string("\x3C\0\0\0\0\0\0\0", 8);         // the chunk list at 60
-    want += std::string("\x00\x00\xC8\x42", 4);           // Cutoff low 100.0 (0x42C80000)
-    want += std::string("\x00\x00\x00\x00", 4);           // Cutoff high 0.0
-    want += std::string("\x00\x00\x7A\x42", 4);           // Tone 62.5 (0x427A0000)
-    want += std::string("List\x01\x00\x00\x00", 8);       // one chunk:
-    want += std::string("Comp\x30\0\0\0\0\0\0\0", 12);    //   at 48
-    want += std::string("\x0C\0\0\0\0\0\0\0", 8);         //   12 bytes
+    want += "5E3A9C1742B84D069F7EB21C8D4A6F93";        // the processor class, four words in hex
+    want += std::string("\x3C\0\0\0\0\0\0\0", 8);      // the chunk list at 60
+    want += std::string("\x00\x00\xC8\x42", 4);        // Cutoff low 100.0 (0x42C80000)
+    want += std::string("\x00\x00\x00\x00", 4);        // Cutoff high 0.0
+    want += std::string("\x00\x00\x7A\x42", 4);        // Tone 62.5 (0x427A0000)
+    want += std::string("List\x01\x00\x00\x00", 8);    // one chunk:
+    want += std::string("Comp\x30\0\0\0\0\0\0\0", 12); //   at 48
+    want += std::string("\x0C\0\0\0\0\0\0\0", 8);      //   12 bytes
     EXPECT_EQ(fileBytes(presetDir + "/Telephone.vstpreset"), want);
 }
 
@@ -106,11 +105,12 @@ TEST(Presets, ValuesOutsideTheRangeRenderAsThePlugInClampsThem) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(24000, 9), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     std::string bytes = fileBytes(presetDir + "/Telephone.vstpreset");
-    put(&bytes, 48, 0x49742400u, 4);  // 1000000.0
-    put(&bytes, 52, 0xC0A00000u, 4);  // -5.0
-    put(&bytes, 56, 0x422A0000u, 4);  // 42.5
+    put(&bytes, 48, 0x49742400u, 4); // 1000000.0
+    put(&bytes, 52, 0xC0A00000u, 4); // -5.0
+    put(&bytes, 56, 0x422A0000u, 4); // 42.5
     writeBytes(dir.file("wild.vstpreset"), bytes);
-    expectSameRender(dir, {"--preset", "wild.vstpreset"}, {"--cutoff-low", "100", "--cutoff-high", "0", "--tone", "42.5"});
+    expectSameRender(dir, {"--preset", "wild.vstpreset"},
+                     {"--cutoff-low", "100", "--cutoff-high", "0", "--tone", "42.5"});
 }
 
 TEST(Presets, SavePresetAlongsideARenderWritesBoth) {
@@ -130,13 +130,13 @@ TEST(FactoryPresets, SavePresetWritesTheFactorysBytesForTheSameValues) {
     ProgramResult r = render(dir, args);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(fileBytes(dir.file("Mine.vstpreset")), factory);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Mine.vstpreset"});  // nothing rendered, no temporary
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"Mine.vstpreset"}); // nothing rendered, no temporary
 }
 
 struct BadPreset {
     const char* name;
-    void (*spoil)(std::string* bytes);  // applied to a copy of a factory preset
-    const char* says;                   // part of the one line on stderr
+    void (*spoil)(std::string* bytes); // applied to a copy of a factory preset
+    const char* says;                  // part of the one line on stderr
 };
 
 void PrintTo(const BadPreset& c, std::ostream* os) { *os << c.name; }
@@ -192,12 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadPreset{"ShorterThanItsHeader", [](std::string* b) { b->resize(47); }, "too short for a preset (47 bytes)"},
         BadPreset{"WrongMagic", [](std::string* b) { (*b)[3] = '2'; }, "not a VST 3 preset"},
         BadPreset{"AnotherPlugInsClass", [](std::string* b) { (*b)[8] = '6'; }, "a preset of another plug-in"},
-        BadPreset{"ListPastTheEnd", [](std::string* b) { put(b, 40, 88, 8); }, "chunk list offset (88) is out of range"},
+        BadPreset{"ListPastTheEnd", [](std::string* b) { put(b, 40, 88, 8); },
+                  "chunk list offset (88) is out of range"},
         BadPreset{"ListOffsetNegative", [](std::string* b) { put(b, 40, ~0ull, 8); }, "offset (-1) is out of range"},
         BadPreset{"ListInsideTheHeader", [](std::string* b) { put(b, 40, 8, 8); }, "offset (8) is out of range"},
         BadPreset{"TruncatedList", [](std::string* b) { b->resize(70); }, "chunk list of 1 entries runs past the end"},
         BadPreset{"NoListWhereTheHeaderPoints", [](std::string* b) { put(b, 40, 48, 8); }, "no chunk list ('List')"},
-        BadPreset{"MoreChunksThanTheList", [](std::string* b) { put(b, 64, 2, 4); }, "chunk list of 2 entries runs past the end"},
+        BadPreset{"MoreChunksThanTheList", [](std::string* b) { put(b, 64, 2, 4); },
+                  "chunk list of 2 entries runs past the end"},
         BadPreset{"NegativeChunkCount", [](std::string* b) { put(b, 64, 0xFFFFFFFFu, 4); }, "negative count (-1)"},
         BadPreset{"StatePastTheEnd", [](std::string* b) { put(b, 72, 80, 8); }, "(12 bytes at 80) lies outside"},
         // The state lies between the header and the chunk list, not in either.
@@ -205,8 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "'Comp' chunk (12 bytes at 0) lies outside the 12 bytes between the header and the chunk list"},
         BadPreset{"StateEndingInTheHeader", [](std::string* b) { put(b, 72, 40, 8); }, "(12 bytes at 40) lies outside"},
         BadPreset{"StateInTheList", [](std::string* b) { put(b, 72, 60, 8); }, "(12 bytes at 60) lies outside"},
-        BadPreset{"StateRunningIntoTheList", [](std::string* b) { put(b, 72, 52, 8); }, "(12 bytes at 52) lies outside"},
-        BadPreset{"VersionZero", [](std::string* b) { put(b, 4, 0, 4); }, "format version 0 (this tool reads version 1)"},
+        BadPreset{"StateRunningIntoTheList", [](std::string* b) { put(b, 72, 52, 8); },
+                  "(12 bytes at 52) lies outside"},
+        BadPreset{"VersionZero", [](std::string* b) { put(b, 4, 0, 4); },
+                  "format version 0 (this tool reads version 1)"},
         BadPreset{"VersionNegative", [](std::string* b) { put(b, 4, static_cast<std::uint32_t>(-12345), 4); },
                   "format version -12345"},
         BadPreset{"VersionTwo", [](std::string* b) { put(b, 4, 2, 4); }, "format version 2"},
@@ -221,4 +225,4 @@ INSTANTIATE_TEST_SUITE_P(
         BadPreset{"AFolder", [](std::string*) {}, "not a file"}),
     [](const ::testing::TestParamInfo<BadPreset>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

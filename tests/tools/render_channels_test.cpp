@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr int mixed = -1;  // a source: the sum of every channel
+constexpr int mixed = -1; // a source: the sum of every channel
 
 struct ChannelCase {
     const char* name;
-    int channels;                      // in the input
-    std::vector<std::string> options;  // besides the settings
-    std::vector<int> sources;          // what each output channel renders: an input channel, or `mixed`
+    int channels;                     // in the input
+    std::vector<std::string> options; // besides the settings
+    std::vector<int> sources;         // what each output channel renders: an input channel, or `mixed`
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
@@ -29,16 +29,21 @@ TEST_P(RenderChannels, EachChannelOutIsTheMonoRenderOfWhatWentIn) {
     ScratchDir dir;
     const std::size_t frames = 9000;
     std::vector<std::vector<float>> lanes;
-    for (int k = 0; k < c.channels; ++k) lanes.push_back(noise(frames, 11 + k));
+    for (int k = 0; k < c.channels; ++k)
+        lanes.push_back(noise(frames, 11 + k));
     std::vector<float> interleaved;
     for (std::size_t i = 0; i < frames; ++i)
-        for (const auto& lane : lanes) interleaved.push_back(lane[i]);
+        for (const auto& lane : lanes)
+            interleaved.push_back(lane[i]);
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), interleaved, c.channels, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
 
     // Automation and a tail, so that every instance must take the same
     // points at the same samples.
-    std::vector<std::string> settings = {"--bundle", bundleDirFromEnvironment(), "--tone", "30", "--automate",
-                                         "0.05:cutoff-high:90", "--block", "128", "--tail", "0.01"};
+    std::vector<std::string> settings = {"--bundle",   bundleDirFromEnvironment(),
+                                         "--tone",     "30",
+                                         "--automate", "0.05:cutoff-high:90",
+                                         "--block",    "128",
+                                         "--tail",     "0.01"};
     std::vector<std::string> args = settings;
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {dir.file("in.wav"), "-o", dir.file("out.wav")});
@@ -53,7 +58,8 @@ TEST_P(RenderChannels, EachChannelOutIsTheMonoRenderOfWhatWentIn) {
         std::vector<float> alone(frames, 0.0f);
         for (std::size_t i = 0; i < frames; ++i)
             if (c.sources[k] == mixed)
-                for (const auto& lane : lanes) alone[i] += lane[i];
+                for (const auto& lane : lanes)
+                    alone[i] += lane[i];
             else
                 alone[i] = lanes[static_cast<std::size_t>(c.sources[k])][i];
         std::string mono = dir.file("alone" + std::to_string(k) + ".wav");
@@ -69,18 +75,19 @@ TEST_P(RenderChannels, EachChannelOutIsTheMonoRenderOfWhatWentIn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderChannels,
-    ::testing::Values(ChannelCase{"Mono", 1, {}, {0}},
-                      ChannelCase{"StereoGivesStereo", 2, {}, {0, 1}},
-                      ChannelCase{"SixChannelsGiveSix", 6, {}, {0, 1, 2, 3, 4, 5}},
-                      ChannelCase{"SecondChannelAlone", 2, {"--channel", "2"}, {1}},
-                      ChannelCase{"ThirdOfFourAlone", 4, {"--channel=3"}, {2}},
-                      ChannelCase{"TheOnlyChannelOfAMonoFile", 1, {"--channel", "1"}, {0}},
-                      ChannelCase{"StereoMixed", 2, {"--mix"}, {mixed}},
-                      ChannelCase{"ThreeChannelsMixed", 3, {"--mix"}, {mixed}},
-                      ChannelCase{"MonoMixedIsMono", 1, {"--mix"}, {mixed}}),
-    [](const ::testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderChannels,
+                         ::testing::Values(ChannelCase{"Mono", 1, {}, {0}},
+                                           ChannelCase{"StereoGivesStereo", 2, {}, {0, 1}},
+                                           ChannelCase{"SixChannelsGiveSix", 6, {}, {0, 1, 2, 3, 4, 5}},
+                                           ChannelCase{"SecondChannelAlone", 2, {"--channel", "2"}, {1}},
+                                           ChannelCase{"ThirdOfFourAlone", 4, {"--channel=3"}, {2}},
+                                           ChannelCase{"TheOnlyChannelOfAMonoFile", 1, {"--channel", "1"}, {0}},
+                                           ChannelCase{"StereoMixed", 2, {"--mix"}, {mixed}},
+                                           ChannelCase{"ThreeChannelsMixed", 3, {"--mix"}, {mixed}},
+                                           ChannelCase{"MonoMixedIsMono", 1, {"--mix"}, {mixed}}),
+                         [](const ::testing::TestParamInfo<ChannelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct RefusalCase {
     const char* name;
@@ -118,4 +125,4 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TailNotANumber", {"--tail", "long"}, "--tail wants seconds"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -49,7 +49,7 @@ TEST_F(RenderFiles, AReplacedOutputKeepsItsMode) {
     ASSERT_EQ(chmod(dir.file("out.wav").c_str(), 0620), 0);
     ProgramResult r = render(dir, {"in.wav", "-o", "out.wav"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.file("out.wav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0620u);
     EXPECT_EQ(readFirstChannel(dir.file("out.wav")).size(), 4800u);
@@ -62,7 +62,7 @@ TEST_F(RenderFiles, ANewOutputHasTheModeTheUmaskGives) {
     ProgramResult r = render(dir, {"in.wav", "-o", "new.wav"});
     umask(before);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.file("new.wav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
@@ -74,13 +74,13 @@ TEST_F(RenderFiles, AnOutputThatIsALinkWritesThroughToItsTarget) {
     ASSERT_TRUE(writeAudio(dir.file("takes/old.wav"), noise(10, 1), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ASSERT_EQ(symlink("takes/old.wav", dir.file("out.wav").c_str()), 0);
     ASSERT_EQ(symlink("takes/new.wav", dir.file("dangling.wav").c_str()), 0);
-    ASSERT_EQ(symlink("../dangling.wav", dir.file("takes/chain.wav").c_str()), 0);  // a link to a link
+    ASSERT_EQ(symlink("../dangling.wav", dir.file("takes/chain.wav").c_str()), 0); // a link to a link
     for (const char* output : {"out.wav", "takes/chain.wav"}) {
         SCOPED_TRACE(output);
         ProgramResult r = render(dir, {"in.wav", "-o", output});
         ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(dir.file("out.wav").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
     EXPECT_EQ(readFirstChannel(dir.file("takes/old.wav")).size(), 4800u);
@@ -112,18 +112,18 @@ TEST_F(RenderFiles, AutomationPastTheEndIsIgnoredWithOneWarning) {
 // the warning names the one it replaced.
 TEST_F(RenderFiles, ATimeGivenTwiceTakesTheLaterLineWithAWarning) {
     { std::ofstream(dir.file("moves.txt")) << "0.05 tone 90\n0.02 tone 40\n0.05 \"Tone\" 20\n0.05 cutoff-low 0\n"; }
-    std::string said =
-        expectSameRender(dir, {"--automation", "moves.txt"},
-                         {"--automate", "0.02:tone:40", "--automate", "0.05:tone:20", "--automate", "0.05:cutoff-low:0"});
+    std::string said = expectSameRender(
+        dir, {"--automation", "moves.txt"},
+        {"--automate", "0.02:tone:40", "--automate", "0.05:tone:20", "--automate", "0.05:cutoff-low:0"});
     EXPECT_EQ(lines(said), 1) << said;
     EXPECT_NE(said.find("warning: automation sets a parameter twice at one time; the later line wins over "
                         "moves.txt:1 at 0.05 s"),
               std::string::npos)
         << said;
     // The same between an option and the file: the option comes later.
-    said = expectSameRender(dir, {"--automation", "moves.txt", "--automate", "0.02:tone:70"},
-                            {"--automate", "0.02:tone:70", "--automate", "0.05:tone:20", "--automate",
-                             "0.05:cutoff-low:0"});
+    said = expectSameRender(
+        dir, {"--automation", "moves.txt", "--automate", "0.02:tone:70"},
+        {"--automate", "0.02:tone:70", "--automate", "0.05:tone:20", "--automate", "0.05:cutoff-low:0"});
     EXPECT_NE(said.find("moves.txt:1 at 0.05 s, moves.txt:2 at 0.02 s"), std::string::npos) << said;
 }
 
@@ -133,7 +133,7 @@ TEST_F(RenderFiles, NumbersInAnyDecimalSpellingMeanTheirValue) {
         std::vector<std::string> given, plain;
     };
     const Spelling spellings[] = {
-        {{"--tone", "1e-320"}, {"--tone", "0"}},  // too small for a double: the tiny number it is
+        {{"--tone", "1e-320"}, {"--tone", "0"}}, // too small for a double: the tiny number it is
         {{"--tone", "2.5E1"}, {"--tone", "25"}},
         {{"--cutoff-low", ".5", "--cutoff-high", "+70."}, {"--cutoff-low", "0.5", "--cutoff-high", "70"}},
         {{"--block", "+064"}, {"--block", "64"}},
@@ -204,7 +204,8 @@ TEST(PlugInNotInstalled, SaysWhereItLookedAndWhatToDo) {
          "gs_render: the plug-in is not installed: there is no " + home.path +
              "/.vst3/gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so; run ./build.sh to build "
              "and install it, or give --bundle DIR\n"},
-        {"NoHome", "HOME", 2, "gs_render: HOME is not set, so there is no ~/.vst3 to find the plug-in in; give --bundle DIR\n"},
+        {"NoHome", "HOME", 2,
+         "gs_render: HOME is not set, so there is no ~/.vst3 to find the plug-in in; give --bundle DIR\n"},
         {"EmptyHomeVariable", "HOME=", 2, "HOME is not set"},
     };
     for (const Case& c : cases) {
@@ -233,4 +234,4 @@ TEST(PlugInNotInstalled, TheLoaderNamesTheMissingModule) {
     }
 }
 
-}  // namespace
+} // namespace

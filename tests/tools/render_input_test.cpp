@@ -37,8 +37,8 @@ std::vector<std::string> renderArgs(const std::string& in, const std::string& ou
 
 struct EmptyCase {
     const char* name;
-    const char* input;   // one of the files the test makes
-    const char* output;  // its extension
+    const char* input;  // one of the files the test makes
+    const char* output; // its extension
 };
 
 void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
@@ -59,12 +59,14 @@ TEST_P(RenderNoSamples, IsRefusedWithOneLineAndNoOutput) {
     std::string empty = flac.substr(0, frames);
     // STREAMINFO from byte 8: the 36-bit count ends at byte 17, the MD5 follows.
     empty[8 + 13] = static_cast<char>(empty[8 + 13] & 0xF0);
-    for (int i = 14; i < 34; ++i) empty[static_cast<std::size_t>(8 + i)] = 0;
+    for (int i = 14; i < 34; ++i)
+        empty[static_cast<std::size_t>(8 + i)] = 0;
     writeBytes(dir.file("empty.flac"), empty);
     // The same stating its 20000 samples.
     writeBytes(dir.file("frameless.flac"), flac.substr(0, frames));
     // Every frame noise: the header is sound, not one frame decodes.
-    for (std::size_t i = frames; i < flac.size(); ++i) flac[i] = static_cast<char>(0x55 ^ (i * 7));
+    for (std::size_t i = frames; i < flac.size(); ++i)
+        flac[i] = static_cast<char>(0x55 ^ (i * 7));
     writeBytes(dir.file("undecodable.flac"), flac);
     std::vector<std::string> before = dir.entries();
 
@@ -76,22 +78,23 @@ TEST_P(RenderNoSamples, IsRefusedWithOneLineAndNoOutput) {
     EXPECT_EQ(dir.entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderNoSamples,
-    ::testing::Values(EmptyCase{"EmptyFlacToWav", "empty.flac", "wav"},
-                      EmptyCase{"EmptyFlacToAiff", "empty.flac", "aiff"},
-                      EmptyCase{"EmptyFlacToFlac", "empty.flac", "flac"},
-                      EmptyCase{"FlacStatingSamplesItHasNot", "frameless.flac", "wav"},
-                      EmptyCase{"UndecodableFlac", "undecodable.flac", "wav"},
-                      EmptyCase{"UndecodableFlacToAiff", "undecodable.flac", "aiff"},
-                      EmptyCase{"EmptyAiff", "empty.aiff", "wav"}, EmptyCase{"EmptyStereoWav", "empty.wav", "aiff"},
-                      EmptyCase{"EmptyW64", "empty.w64", "wav"}),
-    [](const ::testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderNoSamples,
+                         ::testing::Values(EmptyCase{"EmptyFlacToWav", "empty.flac", "wav"},
+                                           EmptyCase{"EmptyFlacToAiff", "empty.flac", "aiff"},
+                                           EmptyCase{"EmptyFlacToFlac", "empty.flac", "flac"},
+                                           EmptyCase{"FlacStatingSamplesItHasNot", "frameless.flac", "wav"},
+                                           EmptyCase{"UndecodableFlac", "undecodable.flac", "wav"},
+                                           EmptyCase{"UndecodableFlacToAiff", "undecodable.flac", "aiff"},
+                                           EmptyCase{"EmptyAiff", "empty.aiff", "wav"},
+                                           EmptyCase{"EmptyStereoWav", "empty.wav", "aiff"},
+                                           EmptyCase{"EmptyW64", "empty.w64", "wav"}),
+                         [](const ::testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
 
 // A 16-bit WAV of `frames` frames whose block-align field says `blockAlign`.
 std::string wavWithBlockAlign(int channels, int frames, unsigned blockAlign) {
     auto le = [](std::string* out, unsigned v, int bytes) {
-        for (int i = 0; i < bytes; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < bytes; ++i)
+            *out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     unsigned data = static_cast<unsigned>(frames * channels * 2);
     std::string wav = "RIFF";
@@ -102,7 +105,8 @@ std::string wavWithBlockAlign(int channels, int frames, unsigned blockAlign) {
     wav += "data";
     le(&wav, data, 4);
     std::vector<float> in = noise(static_cast<std::size_t>(frames * channels), 9);
-    for (float v : in) le(&wav, static_cast<unsigned>(static_cast<int>(v * 30000)) & 0xFFFF, 2);
+    for (float v : in)
+        le(&wav, static_cast<unsigned>(static_cast<int>(v * 30000)) & 0xFFFF, 2);
     return wav;
 }
 
@@ -124,9 +128,9 @@ TEST_P(RenderWrongBlockAlign, StatesTheLengthTheDataHolds) {
     writeBytes(dir.file("in.wav"), wavWithBlockAlign(c.channels, 960, c.blockAlign));
     std::vector<std::string> args = renderArgs(dir.file("in.wav"), dir.file("out.wav"));
     ProgramResult inside = runRender(args);
-    args.insert(args.end(), {"--automate", "0.015:tone:80"});  // frame 720 of 960
+    args.insert(args.end(), {"--automate", "0.015:tone:80"}); // frame 720 of 960
     ProgramResult late = runRender(args);
-    args.back() = "0.0201:tone:80";  // frame 965
+    args.back() = "0.0201:tone:80"; // frame 965
     ProgramResult past = runRender(args);
     ASSERT_EQ(inside.exitCode, 0) << inside.stderrText;
     EXPECT_EQ(inside.stderrText, "");
@@ -174,14 +178,13 @@ TEST_P(RenderFromAPipe, ReadsFrontToBackAsFromTheFile) {
     EXPECT_EQ(firstDifference(readFirstChannel(dir.file("pipe.wav")), expected), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderFromAPipe,
-    ::testing::Values(PipeCase{"Flac", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-                      PipeCase{"Wav", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-                      PipeCase{"Aiff", "aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-                      PipeCase{"W64", "w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
-                      PipeCase{"Ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
-    [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderFromAPipe,
+                         ::testing::Values(PipeCase{"Flac", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                           PipeCase{"Wav", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                                           PipeCase{"Aiff", "aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+                                           PipeCase{"W64", "w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                           PipeCase{"Ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}),
+                         [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
 TEST(RenderFromAPipe, WhatIsNotAudioIsRefusedWithOneLineNamingThePipe) {
     ScratchDir dir;
@@ -205,7 +208,7 @@ TEST(RenderTail, RendersPastTheEndAsIfSilenceFollowed) {
     ScratchDir dir;
     std::vector<float> in = noise(4000, 8);
     std::vector<float> padded = in;
-    padded.resize(in.size() + 1440, 0.0f);  // 30 ms at 48 kHz
+    padded.resize(in.size() + 1440, 0.0f); // 30 ms at 48 kHz
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), in, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ASSERT_TRUE(writeAudio(dir.file("padded.wav"), padded, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     // An automation point inside the tail is within the render.
@@ -230,4 +233,4 @@ TEST(RenderTail, RendersPastTheEndAsIfSilenceFollowed) {
     EXPECT_EQ(fromFlac.size(), padded.size());
 }
 
-}  // namespace
+} // namespace

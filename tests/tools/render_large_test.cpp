@@ -23,14 +23,15 @@ constexpr std::uint64_t fourGiB = std::uint64_t{1} << 32;
 constexpr std::uint64_t diskNeeded = std::uint64_t{9} << 30;
 
 bool roomFor(const std::string& dir) {
-    struct statvfs fs{};
+    struct statvfs fs {};
     return statvfs(dir.c_str(), &fs) == 0 && std::uint64_t{fs.f_bavail} * fs.f_frsize >= diskNeeded;
 }
 
 // The header of an 8-bit mono WAV at 22.05 kHz with `data` bytes of samples.
 std::string header(int channels, std::uint32_t data) {
     auto le = [](std::string* out, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < bytes; ++i)
+            *out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     std::string wav = "RIFF";
     le(&wav, 36 + data, 4);
@@ -75,11 +76,11 @@ TEST(RenderLarge, AWavPast4GiBIsWrittenAsRf64) {
     // A quarter of a second past the 2^30 floats of 4 GiB.
     const std::uint64_t frames = fourGiB / 4 + 5512;
     ASSERT_TRUE(writeSparseWav(dir.file("in.wav"), 1, frames));
-    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.wav"), "-o",
-                                 dir.file("out.wav")});
+    ProgramResult r = runRender(
+        {"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.wav"), "-o", dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.stderrText, "");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.file("out.wav").c_str(), &st), 0);
     EXPECT_GT(static_cast<std::uint64_t>(st.st_size), fourGiB);
     EXPECT_EQ(firstBytes(dir.file("out.wav"), 4), "RF64");
@@ -140,19 +141,20 @@ TEST(RenderLarge, AnAiffOfAStreamStopsAtItsLimitAndStaysValid) {
     std::string flac = fileBytes(dir.file("stated.flac"));
     // STREAMINFO from byte 8: the 36-bit count ends at byte 17, the MD5 follows.
     flac[8 + 13] = static_cast<char>(flac[8 + 13] & 0xF0);
-    for (int i = 14; i < 34; ++i) flac[static_cast<std::size_t>(8 + i)] = 0;
+    for (int i = 14; i < 34; ++i)
+        flac[static_cast<std::size_t>(8 + i)] = 0;
     int fd = open(dir.file("in.flac").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_EQ(write(fd, flac.data(), flac.size()), static_cast<ssize_t>(flac.size()));
     close(fd);
     ASSERT_EQ(unlink(dir.file("stated.flac").c_str()), 0);
-    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.flac"), "-o",
-                                 dir.file("out.aiff")});
+    ProgramResult r = runRender(
+        {"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.flac"), "-o", dir.file("out.aiff")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
     EXPECT_NE(r.stderrText.find("stopped at the 4 GiB an AIFF file can hold"), std::string::npos) << r.stderrText;
     EXPECT_NE(r.stderrText.find(".flac, .w64 or .wav"), std::string::npos) << r.stderrText;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.flac", "out.aiff"}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir.file("out.aiff").c_str(), &st), 0);
     EXPECT_LT(static_cast<std::uint64_t>(st.st_size), fourGiB);
     SF_INFO info = infoOf(dir.file("out.aiff"));
@@ -162,8 +164,9 @@ TEST(RenderLarge, AnAiffOfAStreamStopsAtItsLimitAndStaysValid) {
     std::string form = firstBytes(dir.file("out.aiff"), 8);
     ASSERT_EQ(form.size(), 8u);
     std::uint64_t size = 0;
-    for (int i = 4; i < 8; ++i) size = size << 8 | static_cast<unsigned char>(form[static_cast<std::size_t>(i)]);
+    for (int i = 4; i < 8; ++i)
+        size = size << 8 | static_cast<unsigned char>(form[static_cast<std::size_t>(i)]);
     EXPECT_EQ(size + 8, static_cast<std::uint64_t>(st.st_size));
 }
 
-}  // namespace
+} // namespace

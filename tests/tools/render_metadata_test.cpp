@@ -19,7 +19,7 @@ namespace {
 enum class Kind { Text, AiffText, Bext, Cues, Instrument, Ixml };
 
 const char* const ixml = "<BWFXML><IXML_VERSION>1.5</IXML_VERSION><SCENE>12A</SCENE><TAKE>3</TAKE></BWFXML>";
-constexpr std::uint32_t timeLow = 0x89ABCDEF, timeHigh = 0x2;  // 8.6 G samples: past 32 bits
+constexpr std::uint32_t timeLow = 0x89ABCDEF, timeHigh = 0x2; // 8.6 G samples: past 32 bits
 const char* const history = "A=PCM,F=48000,W=24,M=mono,T=field recorder\r\n";
 
 void setChunk(SNDFILE* f, const char* id, std::string bytes) {
@@ -33,7 +33,8 @@ void setChunk(SNDFILE* f, const char* id, std::string bytes) {
 
 std::string le32(std::uint32_t v) {
     std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
     return s;
 }
 
@@ -75,8 +76,9 @@ bool writeWith(const std::string& path, int format, Kind kind) {
         if (sf_command(f, SFC_SET_CUE, &cues, sizeof cues) != SF_TRUE) return false;
         // Each label padded to 4 bytes, so that the padding libsndfile gives
         // the chunk is none.
-        setChunk(f, "LIST", "adtllabl" + le32(12) + le32(1) + "Verse" + std::string(3, '\0') + "labl" + le32(12) +
-                                le32(2) + "Chorus" + std::string(2, '\0'));
+        setChunk(f, "LIST",
+                 "adtllabl" + le32(12) + le32(1) + "Verse" + std::string(3, '\0') + "labl" + le32(12) + le32(2) +
+                     "Chorus" + std::string(2, '\0'));
     } else if (kind == Kind::Instrument) {
         SF_INSTRUMENT inst{};
         inst.basenote = 45;
@@ -98,7 +100,8 @@ std::map<std::uint32_t, std::string> labels(const std::string& wav) {
     std::map<std::uint32_t, std::string> found;
     auto u32 = [&](std::size_t at) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
         return v;
     };
     for (std::size_t at = 12; at + 8 <= wav.size();) {
@@ -171,11 +174,11 @@ void expectKept(const std::string& path, Kind kind) {
 struct MetadataCase {
     const char* name;
     Kind kind;
-    const char* input;  // extension
+    const char* input; // extension
     int format;
-    const char* output;    // extension
-    const char* dropped;   // what the warning names, or null if it is kept
-    bool pipe = false;     // through a FIFO: the length is not known, a WAV goes out as RF64
+    const char* output;  // extension
+    const char* dropped; // what the warning names, or null if it is kept
+    bool pipe = false;   // through a FIFO: the length is not known, a WAV goes out as RF64
 };
 
 void PrintTo(const MetadataCase& c, std::ostream* os) { *os << c.name; }
@@ -200,8 +203,8 @@ TEST_P(RenderMetadata, IsReadBackFromTheOutputOrNamedAsLeftOut) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(readFirstChannel(out).size(), 9600u);
     if (c.dropped) {
-        EXPECT_EQ(r.stderrText, "gs_render: warning: " + out + " cannot hold the input's " + c.dropped +
-                                    "; they are left out\n");
+        EXPECT_EQ(r.stderrText,
+                  "gs_render: warning: " + out + " cannot hold the input's " + c.dropped + "; they are left out\n");
         return;
     }
     EXPECT_EQ(r.stderrText, "");
@@ -213,31 +216,31 @@ constexpr int wav = SF_FORMAT_WAV | SF_FORMAT_PCM_24, rf64 = SF_FORMAT_RF64 | SF
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderMetadata,
-    ::testing::Values(
-        MetadataCase{"WavTextToWav", Kind::Text, "wav", wav, "wav", nullptr},
-        MetadataCase{"WavTextToAiff", Kind::Text, "wav", wav, "aiff", "text fields (date)"},
-        MetadataCase{"WavTextToFlac", Kind::Text, "wav", wav, "flac", nullptr},
-        MetadataCase{"FlacTagsToWav", Kind::Text, "flac", flac, "wav", nullptr},
-        MetadataCase{"FlacTagsToFlac", Kind::Text, "flac", flac, "flac", nullptr},
-        MetadataCase{"AiffTextToFlac", Kind::AiffText, "aiff", aiff, "flac", nullptr},
-        MetadataCase{"Rf64TextToFlac", Kind::Text, "rf64", rf64, "flac", nullptr},
-        MetadataCase{"FlacTagsThroughAPipeToRf64", Kind::Text, "flac", flac, "wav", nullptr, true},
-        MetadataCase{"WavTextToW64", Kind::Text, "wav", wav, "w64", "text fields (title, artist, comment, date)"},
-        MetadataCase{"BextToWav", Kind::Bext, "wav", wav, "wav", nullptr},
-        MetadataCase{"Rf64BextToWav", Kind::Bext, "rf64", rf64, "wav", nullptr},
-        MetadataCase{"BextThroughAPipeToRf64", Kind::Bext, "wav", wav, "wav", nullptr, true},
-        MetadataCase{"BextToAiff", Kind::Bext, "wav", wav, "aiff", "bext"},
-        MetadataCase{"BextToFlac", Kind::Bext, "wav", wav, "flac", "bext"},
-        MetadataCase{"CuesToWav", Kind::Cues, "wav", wav, "wav", nullptr},
-        MetadataCase{"CuesToAiff", Kind::Cues, "wav", wav, "aiff", "cue points"},
-        MetadataCase{"CuesToFlac", Kind::Cues, "wav", wav, "flac", "cue points"},
-        MetadataCase{"InstrumentToWav", Kind::Instrument, "wav", wav, "wav", nullptr},
-        MetadataCase{"InstrumentToAiff", Kind::Instrument, "wav", wav, "aiff", "instrument and loops"},
-        MetadataCase{"IxmlToWav", Kind::Ixml, "wav", wav, "wav", nullptr},
-        MetadataCase{"IxmlToAiff", Kind::Ixml, "wav", wav, "aiff", nullptr},
-        MetadataCase{"Rf64IxmlToWav", Kind::Ixml, "rf64", rf64, "wav", nullptr},
-        MetadataCase{"IxmlThroughAPipeToRf64", Kind::Ixml, "wav", wav, "wav", nullptr, true},
-        MetadataCase{"IxmlToFlac", Kind::Ixml, "wav", wav, "flac", "iXML"}),
+    ::testing::Values(MetadataCase{"WavTextToWav", Kind::Text, "wav", wav, "wav", nullptr},
+                      MetadataCase{"WavTextToAiff", Kind::Text, "wav", wav, "aiff", "text fields (date)"},
+                      MetadataCase{"WavTextToFlac", Kind::Text, "wav", wav, "flac", nullptr},
+                      MetadataCase{"FlacTagsToWav", Kind::Text, "flac", flac, "wav", nullptr},
+                      MetadataCase{"FlacTagsToFlac", Kind::Text, "flac", flac, "flac", nullptr},
+                      MetadataCase{"AiffTextToFlac", Kind::AiffText, "aiff", aiff, "flac", nullptr},
+                      MetadataCase{"Rf64TextToFlac", Kind::Text, "rf64", rf64, "flac", nullptr},
+                      MetadataCase{"FlacTagsThroughAPipeToRf64", Kind::Text, "flac", flac, "wav", nullptr, true},
+                      MetadataCase{"WavTextToW64", Kind::Text, "wav", wav, "w64",
+                                   "text fields (title, artist, comment, date)"},
+                      MetadataCase{"BextToWav", Kind::Bext, "wav", wav, "wav", nullptr},
+                      MetadataCase{"Rf64BextToWav", Kind::Bext, "rf64", rf64, "wav", nullptr},
+                      MetadataCase{"BextThroughAPipeToRf64", Kind::Bext, "wav", wav, "wav", nullptr, true},
+                      MetadataCase{"BextToAiff", Kind::Bext, "wav", wav, "aiff", "bext"},
+                      MetadataCase{"BextToFlac", Kind::Bext, "wav", wav, "flac", "bext"},
+                      MetadataCase{"CuesToWav", Kind::Cues, "wav", wav, "wav", nullptr},
+                      MetadataCase{"CuesToAiff", Kind::Cues, "wav", wav, "aiff", "cue points"},
+                      MetadataCase{"CuesToFlac", Kind::Cues, "wav", wav, "flac", "cue points"},
+                      MetadataCase{"InstrumentToWav", Kind::Instrument, "wav", wav, "wav", nullptr},
+                      MetadataCase{"InstrumentToAiff", Kind::Instrument, "wav", wav, "aiff", "instrument and loops"},
+                      MetadataCase{"IxmlToWav", Kind::Ixml, "wav", wav, "wav", nullptr},
+                      MetadataCase{"IxmlToAiff", Kind::Ixml, "wav", wav, "aiff", nullptr},
+                      MetadataCase{"Rf64IxmlToWav", Kind::Ixml, "rf64", rf64, "wav", nullptr},
+                      MetadataCase{"IxmlThroughAPipeToRf64", Kind::Ixml, "wav", wav, "wav", nullptr, true},
+                      MetadataCase{"IxmlToFlac", Kind::Ixml, "wav", wav, "flac", "iXML"}),
     [](const ::testing::TestParamInfo<MetadataCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

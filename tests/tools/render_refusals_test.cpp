@@ -17,8 +17,8 @@ namespace {
 
 struct BadCase {
     const char* name;
-    std::vector<std::string> args;  // "IN" stands for the prepared input, "OUT" for the output path
-    const char* says;               // part of the one line on stderr
+    std::vector<std::string> args; // "IN" stands for the prepared input, "OUT" for the output path
+    const char* says;              // part of the one line on stderr
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -52,7 +52,8 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     { std::ofstream(dir.file("joined.txt")) << "0.005 \"tone\"50\n"; }
     { std::ofstream(dir.file("hex.txt")) << "# moves\n0.01 tone 0x20\n"; }
     std::map<std::string, std::string> before;
-    for (const std::string& name : dir.entries()) before[name] = fileBytes(dir.file(name));
+    for (const std::string& name : dir.entries())
+        before[name] = fileBytes(dir.file(name));
 
     std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment()};
     for (std::string a : GetParam().args) {
@@ -66,7 +67,8 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     EXPECT_NE(r.stderrText.find(GetParam().says), std::string::npos) << r.stderrText;
     // No output, no temporary file left behind, nothing replaced.
     std::map<std::string, std::string> after;
-    for (const std::string& name : dir.entries()) after[name] = fileBytes(dir.file(name));
+    for (const std::string& name : dir.entries())
+        after[name] = fileBytes(dir.file(name));
     EXPECT_TRUE(after == before);
 }
 
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AutomationValueOutOfRange", {"--automate", "0.01:tone:150", "IN", "-o", "OUT"}, "150"},
         BadCase{"AutomationOfAnUnknownParameter", {"--automate", "0.01:volume:50", "IN", "-o", "OUT"}, "volume"},
         BadCase{"AutomationWithoutValue", {"--automate", "0.01:tone", "IN", "-o", "OUT"}, "TIME:PARAMETER:VALUE"},
-        BadCase{"AutomationFileLineWithTwoFields", {"--automation", "IN:short.txt", "IN", "-o", "OUT"},
+        BadCase{"AutomationFileLineWithTwoFields",
+                {"--automation", "IN:short.txt", "IN", "-o", "OUT"},
                 "short.txt:2: fewer than three fields"},
         BadCase{"MissingAutomationFile", {"--automation", "IN:none.txt", "IN", "-o", "OUT"}, "none.txt"},
         BadCase{"UnknownOutputFormat", {"IN", "-o", "IN:out.mp3"}, "unknown output format"},
@@ -111,38 +114,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SavedPresetInAMissingFolder", {"--save-preset", "IN:no/such/mine.vstpreset"}, "cannot create"},
         BadCase{"SavedPresetOverAFolder", {"--save-preset", "IN:folder.vstpreset"}, "folder.vstpreset: is a folder"},
         BadCase{"SavedPresetOverAReadOnlyFile", {"--save-preset", "IN:locked.vstpreset"}, "read-only"},
-        BadCase{"SavedPresetWithARefusedOutput", {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:locked.wav"},
+        BadCase{"SavedPresetWithARefusedOutput",
+                {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:locked.wav"},
                 "locked.wav is read-only"},
         // A failing run writes no preset, whatever fails.
-        BadCase{"SavedPresetWithAMissingInput", {"--save-preset", "IN:mine.vstpreset", "IN:missing.wav", "-o", "OUT"},
+        BadCase{"SavedPresetWithAMissingInput",
+                {"--save-preset", "IN:mine.vstpreset", "IN:missing.wav", "-o", "OUT"},
                 "No such file"},
         BadCase{"SavedPresetWithABadAutomationFile",
-                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:volume.txt", "IN", "-o", "OUT"}, "volume"},
+                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:volume.txt", "IN", "-o", "OUT"},
+                "volume"},
         BadCase{"SavedPresetWithAnOutputInAMissingFolder",
-                {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:no/such/out.wav"}, "cannot create"},
-        BadCase{"SavedPresetWithAnUnsupportedRate", {"--save-preset", "IN:mine.vstpreset", "IN:low.wav", "-o", "OUT"},
+                {"--save-preset", "IN:mine.vstpreset", "IN", "-o", "IN:no/such/out.wav"},
+                "cannot create"},
+        BadCase{"SavedPresetWithAnUnsupportedRate",
+                {"--save-preset", "IN:mine.vstpreset", "IN:low.wav", "-o", "OUT"},
                 "unsupported sample rate"},
         // Never the input, by any spelling or link, nor the output.
-        BadCase{"SavedPresetIsTheInput", {"--save-preset", "IN:take.vstpreset", "IN:take.vstpreset", "-o", "OUT"},
+        BadCase{"SavedPresetIsTheInput",
+                {"--save-preset", "IN:take.vstpreset", "IN:take.vstpreset", "-o", "OUT"},
                 "is the input file"},
         BadCase{"SavedPresetIsTheInputSpelledAnotherWay",
-                {"--save-preset", "IN:./take.vstpreset", "IN:take.vstpreset", "-o", "OUT"}, "is the input file"},
-        BadCase{"SavedPresetIsASymbolicLinkToTheInput", {"--save-preset", "IN:link.vstpreset", "IN", "-o", "OUT"},
+                {"--save-preset", "IN:./take.vstpreset", "IN:take.vstpreset", "-o", "OUT"},
                 "is the input file"},
-        BadCase{"SavedPresetIsAHardLinkToTheInput", {"--save-preset", "IN:hard.vstpreset", "IN", "-o", "OUT"},
+        BadCase{"SavedPresetIsASymbolicLinkToTheInput",
+                {"--save-preset", "IN:link.vstpreset", "IN", "-o", "OUT"},
                 "is the input file"},
-        BadCase{"SavedPresetIsTheOutput", {"--save-preset", "IN:output.vstpreset", "IN", "-o", "IN:prior.wav"},
+        BadCase{"SavedPresetIsAHardLinkToTheInput",
+                {"--save-preset", "IN:hard.vstpreset", "IN", "-o", "OUT"},
+                "is the input file"},
+        BadCase{"SavedPresetIsTheOutput",
+                {"--save-preset", "IN:output.vstpreset", "IN", "-o", "IN:prior.wav"},
                 "is the output file"},
-        BadCase{"SavedPresetAloneWithAutomation", {"--save-preset", "IN:mine.vstpreset", "--automate", "0.01:tone:50"},
+        BadCase{"SavedPresetAloneWithAutomation",
+                {"--save-preset", "IN:mine.vstpreset", "--automate", "0.01:tone:50"},
                 "start values only"},
         BadCase{"SavedPresetAloneWithAnAutomationFile",
-                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:short.txt"}, "short.txt:2"},
+                {"--save-preset", "IN:mine.vstpreset", "--automation", "IN:short.txt"},
+                "short.txt:2"},
         // --no-clobber leaves every existing file as it is.
         BadCase{"NoClobberAndAnExistingOutput", {"--no-clobber", "IN", "-o", "IN:prior.wav"}, "prior.wav exists"},
         BadCase{"NoClobberShortAndAnExistingOutput", {"-n", "IN", "-o", "IN:prior.wav"}, "prior.wav exists"},
-        BadCase{"NoClobberAndAnExistingPreset", {"-n", "--save-preset", "IN:prior.vstpreset"}, "prior.vstpreset exists"},
+        BadCase{
+            "NoClobberAndAnExistingPreset", {"-n", "--save-preset", "IN:prior.vstpreset"}, "prior.vstpreset exists"},
         BadCase{"NoClobberAndAnOutputThatIsALink", {"-n", "IN", "-o", "IN:link.wav"}, "is the input file"},
-        BadCase{"AutomationFileNamesAnUnknownParameter", {"--automation", "IN:volume.txt", "IN", "-o", "OUT"},
+        BadCase{"AutomationFileNamesAnUnknownParameter",
+                {"--automation", "IN:volume.txt", "IN", "-o", "OUT"},
                 "volume.txt:2: automation names no parameter of the plug-in: \"volume\""},
         // One rule for every number: decimal, an optional exponent, nothing
         // around it, whole where a whole number is asked for.
@@ -162,16 +179,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BlockWithALeadingSpace", {"--block", " 64", "IN", "-o", "OUT"}, "--block wants a whole number"},
         BadCase{"BlockBeyond64Bits", {"--block", "99999999999999999999", "IN", "-o", "OUT"}, "--block wants"},
         BadCase{"HexAutomationTime", {"--automate", "0x1p-4:tone:50", "IN", "-o", "OUT"}, "automation time"},
-        BadCase{"AutomationTimeWithALeadingSpace", {"--automate", " 0.01:tone:50", "IN", "-o", "OUT"},
-                "automation time"},
-        BadCase{"AutomationValueWithATrailingSpace", {"--automate", "0.01:tone:50 ", "IN", "-o", "OUT"},
+        BadCase{
+            "AutomationTimeWithALeadingSpace", {"--automate", " 0.01:tone:50", "IN", "-o", "OUT"}, "automation time"},
+        BadCase{"AutomationValueWithATrailingSpace",
+                {"--automate", "0.01:tone:50 ", "IN", "-o", "OUT"},
                 "automation value"},
-        BadCase{"AutomationFileValueJoinedToAQuotedName", {"--automation", "IN:joined.txt", "IN", "-o", "OUT"},
+        BadCase{"AutomationFileValueJoinedToAQuotedName",
+                {"--automation", "IN:joined.txt", "IN", "-o", "OUT"},
                 "joined.txt:1: no space after the quoted parameter"},
-        BadCase{"AutomationFileHexValue", {"--automation", "IN:hex.txt", "IN", "-o", "OUT"},
+        BadCase{"AutomationFileHexValue",
+                {"--automation", "IN:hex.txt", "IN", "-o", "OUT"},
                 "hex.txt:2: automation value \"0x20\""},
-        BadCase{"PlugInNotInstalled", {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"},
+        BadCase{"PlugInNotInstalled",
+                {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"},
                 "the plug-in is not installed: there is no"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

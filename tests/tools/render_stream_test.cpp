@@ -35,7 +35,8 @@ TEST(RenderStream, AFlacWithoutAStatedLengthRendersToItsEnd) {
     ASSERT_EQ(flac.compare(0, 4, "fLaC"), 0);
     // STREAMINFO from byte 8: the 36-bit count ends at byte 17, the MD5 follows.
     flac[8 + 13] = static_cast<char>(flac[8 + 13] & 0xF0);
-    for (int i = 14; i < 34; ++i) flac[static_cast<std::size_t>(8 + i)] = 0;
+    for (int i = 14; i < 34; ++i)
+        flac[static_cast<std::size_t>(8 + i)] = 0;
     writeBytes(dir.file("unstated.flac"), flac);
 
     ProgramResult stated = runRender(renderArgs(dir.file("in.flac"), dir.file("stated.wav")));
@@ -118,7 +119,8 @@ TEST(RenderStream, MemoryDoesNotGrowWithTheFile) {
 }
 
 void le(std::string* out, unsigned value, int bytes) {
-    for (int i = 0; i < bytes; ++i) *out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+        *out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 struct SignalCase {
@@ -153,7 +155,7 @@ TEST_P(RenderInterrupted, LeavesNoTemporaryFile) {
     le(&wav, 16, 2);
     wav += "data";
     le(&wav, dataBytes, 4);
-    wav += std::string(48000, '\0');  // half a second of the ten stated
+    wav += std::string(48000, '\0'); // half a second of the ten stated
     ASSERT_EQ(write(pipe, wav.data(), wav.size()), static_cast<ssize_t>(wav.size()));
 
     auto temporary = [&] {
@@ -161,7 +163,8 @@ TEST_P(RenderInterrupted, LeavesNoTemporaryFile) {
             if (name.rfind("out.wav.partial-", 0) == 0) return true;
         return false;
     };
-    for (int i = 0; i < 1000 && !temporary(); ++i) usleep(10000);
+    for (int i = 0; i < 1000 && !temporary(); ++i)
+        usleep(10000);
     EXPECT_TRUE(temporary()) << "no temporary output appeared";
     kill(tool.pid, sig);
     ProgramResult r = finishProgram(tool);
@@ -189,7 +192,8 @@ TEST(RenderStream, TheSameRenderGivesTheSameBytesAnotherSecond) {
     };
     renderAll("first");
     std::time_t done = std::time(nullptr);
-    while (std::time(nullptr) == done) usleep(20000);
+    while (std::time(nullptr) == done)
+        usleep(20000);
     renderAll("second");
     for (const char* ext : extensions) {
         SCOPED_TRACE(ext);
@@ -199,4 +203,4 @@ TEST(RenderStream, TheSameRenderGivesTheSameBytesAnotherSecond) {
     }
 }
 
-}  // namespace
+} // namespace

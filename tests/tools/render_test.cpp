@@ -16,7 +16,6 @@
 
 namespace {
 
-
 struct Change {
     int64 sample;
     ParamID id;
@@ -85,8 +84,8 @@ struct MatchCase {
     int rate;
     int block;
     std::size_t length;
-    std::vector<std::string> options;  // for gs_render
-    std::vector<Change> changes;       // the same, for the test's host
+    std::vector<std::string> options; // for gs_render
+    std::vector<Change> changes;      // the same, for the test's host
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
@@ -98,8 +97,9 @@ TEST_P(RenderMatchesHost, BitForBit) {
     ScratchDir dir;
     std::vector<float> in = noise(c.length, 7);
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), in, 1, c.rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment(), "--block", std::to_string(c.block),
-                                     dir.file("in.wav"), "-o", dir.file("out.wav")};
+    std::vector<std::string> args = {
+        "--bundle", bundleDirFromEnvironment(), "--block", std::to_string(c.block), dir.file("in.wav"),
+        "-o",       dir.file("out.wav")};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProgramResult r = runRender(args);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -122,29 +122,46 @@ std::vector<Change> with(std::vector<Change> base, std::vector<Change> more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderMatchesHost,
-    ::testing::Values(
-        MatchCase{"SettingsAt44k1Block256", 44100, 256, 44100,
-                  {"--cutoff-low", "30", "--cutoff-high", "72.5", "--tone", "10"}, starting(30, 72.5, 10)},
-        // 0.3 s and 0.50101 s fall inside blocks of 100, which are split there.
-        MatchCase{"AutomationInsideBlocks", 48000, 100, 48000,
-                  {"--tone", "20", "--automate", "0.3:tone:90", "--automate", "0.50101:cutoff-low:0",
-                   "--automate", "0.7:Cutoff_high:100"},
-                  with(starting(50, 50, 20), {{14400, idTone, 90}, {24048, idCutoffLow, 0}, {33600, idCutoffHigh, 100}})},
-        // A point at 0 s replaces the starting value of its parameter.
-        MatchCase{"AutomationAtZeroOverridesTheSetting", 48000, 64, 9600,
-                  {"--tone", "20", "--automate", "0:tone:80"}, starting(50, 50, 80)},
-        MatchCase{"OneSampleBlocks", 96000, 1, 4000, {"--cutoff-high", "0", "--automate", "0.01:cutoff-high:100"},
-                  with(starting(50, 0, 50), {{960, idCutoffHigh, 100}})},
-        // The last block is short.
-        MatchCase{"DefaultsWithAShortLastBlock", 22050, 512, 5000, {}, starting(50, 50, 50)}),
+    ::testing::Values(MatchCase{"SettingsAt44k1Block256",
+                                44100,
+                                256,
+                                44100,
+                                {"--cutoff-low", "30", "--cutoff-high", "72.5", "--tone", "10"},
+                                starting(30, 72.5, 10)},
+                      // 0.3 s and 0.50101 s fall inside blocks of 100, which are split there.
+                      MatchCase{"AutomationInsideBlocks",
+                                48000,
+                                100,
+                                48000,
+                                {"--tone", "20", "--automate", "0.3:tone:90", "--automate", "0.50101:cutoff-low:0",
+                                 "--automate", "0.7:Cutoff_high:100"},
+                                with(starting(50, 50, 20),
+                                     {{14400, idTone, 90}, {24048, idCutoffLow, 0}, {33600, idCutoffHigh, 100}})},
+                      // A point at 0 s replaces the starting value of its parameter.
+                      MatchCase{"AutomationAtZeroOverridesTheSetting",
+                                48000,
+                                64,
+                                9600,
+                                {"--tone", "20", "--automate", "0:tone:80"},
+                                starting(50, 50, 80)},
+                      MatchCase{"OneSampleBlocks",
+                                96000,
+                                1,
+                                4000,
+                                {"--cutoff-high", "0", "--automate", "0.01:cutoff-high:100"},
+                                with(starting(50, 0, 50), {{960, idCutoffHigh, 100}})},
+                      // The last block is short.
+                      MatchCase{"DefaultsWithAShortLastBlock", 22050, 512, 5000, {}, starting(50, 50, 50)}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST(RenderInput, StereoRendersEachChannelThroughAnInstanceOfItsOwn) {
     ScratchDir dir;
     std::vector<float> left = noise(20000, 1), right = noise(20000, 2), both;
-    for (std::size_t i = 0; i < left.size(); ++i) both.insert(both.end(), {left[i], right[i]});
+    for (std::size_t i = 0; i < left.size(); ++i)
+        both.insert(both.end(), {left[i], right[i]});
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), both, 2, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
+    ProgramResult r =
+        runRender({"--bundle", bundleDirFromEnvironment(), dir.file("in.wav"), "-o", dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.stderrText, "");
     SF_INFO info{};
@@ -155,7 +172,8 @@ TEST(RenderInput, StereoRendersEachChannelThroughAnInstanceOfItsOwn) {
     sf_close(f);
     ASSERT_EQ(info.channels, 2);
     std::vector<float> outLeft, outRight;
-    for (std::size_t i = 0; i + 1 < out.size(); i += 2) outLeft.push_back(out[i]), outRight.push_back(out[i + 1]);
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+        outLeft.push_back(out[i]), outRight.push_back(out[i + 1]);
     EXPECT_EQ(firstDifference(outLeft, hostRender(left, 48000, 512, starting(50, 50, 50))), -1);
     EXPECT_EQ(firstDifference(outRight, hostRender(right, 48000, 512, starting(50, 50, 50))), -1);
 }
@@ -164,11 +182,12 @@ TEST(RenderInput, SixteenBitFlacRendersItsDecodedSamples) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.flac"), noise(30000, 3), 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::vector<float> decoded = readFirstChannel(dir.file("in.flac"));
-    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), "--tone", "75", dir.file("in.flac"), "-o",
-                              dir.file("out.wav")});
+    ProgramResult r = runRender(
+        {"--bundle", bundleDirFromEnvironment(), "--tone", "75", dir.file("in.flac"), "-o", dir.file("out.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(decoded, 44100, 512, starting(50, 50, 75))),
-              -1);
+    EXPECT_EQ(
+        firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(decoded, 44100, 512, starting(50, 50, 75))),
+        -1);
 }
 
 TEST(RenderInput, AnAutomationFileMeansWhatTheSameAutomateOptionsMean) {
@@ -190,9 +209,8 @@ TEST(RenderInput, AnAutomationFileMeansWhatTheSameAutomateOptionsMean) {
         return readFirstChannel(dir.file(out));
     };
     std::vector<float> fromFile = render({"--automation", dir.file("moves.txt")}, "file.wav");
-    std::vector<float> fromOptions =
-        render({"--automate=0.1:tone:90", "--automate", "0.2:cutoff-low:12.5", "--automate=0.3:cutoff-high:0"},
-               "options.wav");
+    std::vector<float> fromOptions = render(
+        {"--automate=0.1:tone:90", "--automate", "0.2:cutoff-low:12.5", "--automate=0.3:cutoff-high:0"}, "options.wav");
     EXPECT_EQ(firstDifference(fromFile, fromOptions), -1);
     EXPECT_NE(firstDifference(fromFile, render({}, "plain.wav")), -1);
 }
@@ -204,8 +222,8 @@ TEST(RenderInput, AfterDoubleDashANameIsTheInputAndEqualsJoinsAValue) {
     std::vector<float> in = noise(6000, 9);
     ASSERT_TRUE(writeAudio(dir.file("-in.wav"), in, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ProgramResult r = runRender({"--bundle=" + std::string(bundleDirFromEnvironment()), "--tone=75", "--block=100",
-                              "--output=out.wav", "--", "-in.wav"},
-                             dir.path);
+                                 "--output=out.wav", "--", "-in.wav"},
+                                dir.path);
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(firstDifference(readFirstChannel(dir.file("out.wav")), hostRender(in, 48000, 100, starting(50, 50, 75))),
               -1);
@@ -229,4 +247,4 @@ TEST(RenderInput, WithoutAnInputTheDemoRiffIsRendered) {
     EXPECT_LT(peak, 2.0f);
 }
 
-}  // namespace
+} // namespace

@@ -26,9 +26,9 @@ struct PointCase {
     const char* name;
     int block;
     std::size_t length;
-    long sample;  // where the point falls, at 48 kHz
+    long sample; // where the point falls, at 48 kHz
     const char* parameter;
-    const char* time = nullptr;  // as written in the option; by default sample / 48000
+    const char* time = nullptr; // as written in the option; by default sample / 48000
 };
 
 void PrintTo(const PointCase& c, std::ostream* os) { *os << c.name; }
@@ -53,17 +53,17 @@ TEST_P(RenderPoint, IsHeardFromExactlyItsSample) {
     EXPECT_NE(moved[static_cast<std::size_t>(c.sample)], still[static_cast<std::size_t>(c.sample)]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderPoint,
-    ::testing::Values(PointCase{"InsideTheFirstOfTheLongestBlocks", 65536, 70000, 48000, "tone"},
-                      PointCase{"InTheShortLastBlock", 65536, 70000, 66000, "tone"},
-                      PointCase{"OnTheLastSample", 4096, 10000, 9999, "cutoff-high"},
-                      PointCase{"OnABlockBoundary", 512, 10000, 1024, "cutoff-low"},
-                      PointCase{"MidBlock", 512, 10000, 1500, "cutoff-high"},
-                      PointCase{"OnTheSecondSampleOfOneSampleBlocks", 1, 300, 1, "tone"},
-                      // 499.68 samples: the nearest sample, not the one before.
-                      PointCase{"AtAFractionOfASampleAboveOneHalf", 512, 2000, 500, "tone", "0.01041"}),
-    [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderPoint,
+                         ::testing::Values(PointCase{"InsideTheFirstOfTheLongestBlocks", 65536, 70000, 48000, "tone"},
+                                           PointCase{"InTheShortLastBlock", 65536, 70000, 66000, "tone"},
+                                           PointCase{"OnTheLastSample", 4096, 10000, 9999, "cutoff-high"},
+                                           PointCase{"OnABlockBoundary", 512, 10000, 1024, "cutoff-low"},
+                                           PointCase{"MidBlock", 512, 10000, 1500, "cutoff-high"},
+                                           PointCase{"OnTheSecondSampleOfOneSampleBlocks", 1, 300, 1, "tone"},
+                                           // 499.68 samples: the nearest sample, not the one before.
+                                           PointCase{"AtAFractionOfASampleAboveOneHalf", 512, 2000, 500, "tone",
+                                                     "0.01041"}),
+                         [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
 
 struct SettledCase {
     const char* name;
@@ -95,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SettledCase{"AnAutomationPointAtZero", {"--automate", "0:cutoff-high:5", "--block", "64"}}),
     [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ ProgramResult runResponse(const ScratchDir& dir, std::vector<std::string> args, 
 
 struct NameCase {
     const char* name;
-    std::string folder;  // made first, empty for none
+    std::string folder; // made first, empty for none
     std::string file;
 };
 
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
     const char* name;
     std::string output;
-    const char* gnuplot;  // "real", "none", or the body of a stand-in
-    const char* says;     // part of the one line on stderr
+    const char* gnuplot; // "real", "none", or the body of a stand-in
+    const char* says;    // part of the one line on stderr
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -146,11 +146,12 @@ TEST_P(ResponseInterrupted, LeavesNoTemporaryFile) {
         return false;
     };
     auto standIn = [&] { return fileBytes(logs.file("gnuplot.pid")); };
-    for (int i = 0; i < 1000 && (!temporary() || standIn().empty()); ++i) usleep(10000);
+    for (int i = 0; i < 1000 && (!temporary() || standIn().empty()); ++i)
+        usleep(10000);
     EXPECT_TRUE(temporary()) << "no temporary picture appeared";
     kill(tool.pid, GetParam().sig);
     ProgramResult r = finishProgram(tool);
-    if (!standIn().empty()) kill(std::stoi(standIn()), SIGKILL);  // this test's to end
+    if (!standIn().empty()) kill(std::stoi(standIn()), SIGKILL); // this test's to end
     EXPECT_EQ(r.signal, GetParam().sig) << r.stderrText;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
@@ -172,8 +173,8 @@ std::string recordedScript(const ScratchDir& dir, const std::vector<std::string>
 
 struct RateCase {
     const char* rate;
-    const char* title;  // in the title
-    const char* axis;   // the frequency axis
+    const char* title; // in the title
+    const char* axis;  // the frequency axis
 };
 
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.rate; }
@@ -195,7 +196,8 @@ TEST_P(ResponseRate, NamesTheSampleRateAndEndsTheAxisWithinIt) {
 INSTANTIATE_TEST_SUITE_P(Rates, ResponseRate,
                          ::testing::Values(RateCase{"48000", "48", "20000"}, RateCase{"44100", "44.1", "20000"},
                                            RateCase{"96000", "96", "20000"}, RateCase{"22050", "22.05", "11025"},
-                                           RateCase{"32000", "32", "16000"}, RateCase{"22050.5", "22.0505", "11025.25"}));
+                                           RateCase{"32000", "32", "16000"},
+                                           RateCase{"22050.5", "22.0505", "11025.25"}));
 
 // Each curve says its control in % and the cutoff that means; the title
 // says where the other two stand.
@@ -245,4 +247,4 @@ TEST(ResponseFormat, AnSvgNameGetsAnSvgPicture) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.SVG"});
 }
 
-}  // namespace
+} // namespace

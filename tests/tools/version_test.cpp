@@ -22,8 +22,8 @@ TEST_P(ToolVersion, IsTheProjectsVersion) {
     EXPECT_EQ(r.stderrText, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolVersion,
-                         ::testing::Values(VersionCase{"gs_render", GS_RENDER}, VersionCase{"gs_response", GS_RESPONSE}),
-                         [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ToolVersion, ::testing::Values(VersionCase{"gs_render", GS_RENDER}, VersionCase{"gs_response", GS_RESPONSE}),
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

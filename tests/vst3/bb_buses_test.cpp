@@ -126,9 +126,25 @@ TEST_F(BlackBoxProcessor, ControllerClassIdIsTheControllersAndNullIsRefused) {
 TEST_F(BlackBoxProcessor, SetupProcessingRefusesRatesThatCannotWorkAndKeepsTheLastOne) {
     using limits = std::numeric_limits<double>;
     constexpr double inf = limits::infinity(), nan = limits::quiet_NaN(), tooLarge = double(FLT_MAX) * 2.0;
-    const std::vector<double> refused = {0.0,   -0.0,  -44100.0, -inf,  inf,   nan,   -nan,
-                                         tooLarge, limits::max(), 1e39, 1e-50, limits::denorm_min(),
-                                         1e-45, 1e-40, 1e-20, 4e-13, 1e-3,  0.5,   std::nextafter(1.0, 0.0)};
+    const std::vector<double> refused = {0.0,
+                                         -0.0,
+                                         -44100.0,
+                                         -inf,
+                                         inf,
+                                         nan,
+                                         -nan,
+                                         tooLarge,
+                                         limits::max(),
+                                         1e39,
+                                         1e-50,
+                                         limits::denorm_min(),
+                                         1e-45,
+                                         1e-40,
+                                         1e-20,
+                                         4e-13,
+                                         1e-3,
+                                         0.5,
+                                         std::nextafter(1.0, 0.0)};
     const std::vector<double> taken = {8000.0, 22050.0, 48000.0000001, 96000.0, 384000.0, 1.0, 1e7, double(FLT_MAX)};
     std::vector<float> signal = testSignal(256);
     for (tresult result : {kInvalidArgument, kResultOk})

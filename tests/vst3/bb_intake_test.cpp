@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "host/param_changes.h"
 #include "host/bb_fixture.h"
+#include "host/param_changes.h"
 #include "host/reference_dsp.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <thread>
 #endif
 
-#include "host/side_thread.h"
 #include "host/bb_fixture.h"
 #include "host/reference_dsp.h"
+#include "host/side_thread.h"
 
 namespace {
 
 // Changes of one queue with one point at offset 0, whose getPoint first
 // runs a hook of the test: the host code a real host runs there.
 struct HookedChanges {
-    IParameterChanges iface;  // first member: &iface is what the plug-in receives
+    IParameterChanges iface; // first member: &iface is what the plug-in receives
     struct Queue {
         IParamValueQueue iface;
         HookedChanges* owner;
@@ -101,7 +101,7 @@ TEST_F(ProcessorLock, StateCallsFromInsideProcessFailAtOnceAndChangeNothing) {
 // give up.
 TEST_F(ProcessorLock, AStateCallFailsAfterASecondWhileProcessHoldsTheLock) {
     start();
-    std::atomic<int> phase{0};  // 1: inside getPoint, holding the lock; 2: the state calls have answered
+    std::atomic<int> phase{0}; // 1: inside getPoint, holding the lock; 2: the state calls have answered
     HookedChanges changes(idTone, 0.8, [&] {
         if (phase != 0) return;
         phase = 1;

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cmath>
 
+#include "host/bb_fixture.h"
 #include "host/fp_control.h"
 #include "host/param_changes.h"
-#include "host/bb_fixture.h"
 #include "host/reference_dsp.h"
 
 namespace {
@@ -229,9 +229,9 @@ TEST_F(BlackBoxProcessor, NullBusArraysAreNoBuses) {
         for (bool inputsNull : {true, false})
             for (bool outputsNull : {true, false}) {
                 if (!inputsNull && !outputsNull) continue;
-                SCOPED_TRACE(::testing::Message() << (enabled ? "enabled" : "disabled") << ", inputs "
-                                                  << (inputsNull ? "null" : "given") << ", outputs "
-                                                  << (outputsNull ? "null" : "given"));
+                SCOPED_TRACE(::testing::Message()
+                             << (enabled ? "enabled" : "disabled") << ", inputs " << (inputsNull ? "null" : "given")
+                             << ", outputs " << (outputsNull ? "null" : "given"));
                 ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
                 start(48000.0, true, enabled);
                 HostParamChanges changes;
@@ -293,8 +293,8 @@ TEST_F(BlackBoxProcessor, SixtyFourBitBlocksGetSixtyFourBitSilenceAndARefusal) {
         EXPECT_EQ(in, std::vector<double>(room, 0.25));
         for (const std::vector<double>* out : {&out0, &out1, &out2})
             for (int32 i = 0; i < room; ++i)
-                ASSERT_EQ(std::bit_cast<uint64>((*out)[i]), i < frames && size == kSample64 ? 0u
-                                                                                          : std::bit_cast<uint64>(7.0))
+                ASSERT_EQ(std::bit_cast<uint64>((*out)[i]),
+                          i < frames && size == kSample64 ? 0u : std::bit_cast<uint64>(7.0))
                     << i;
     }
     EXPECT_EQ(saveState(), stateBytes(50.0f, 50.0f, 50.0f));

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/param_changes.h"
 #include "host/bb_fixture.h"
+#include "host/param_changes.h"
 #include "host/reference_dsp.h"
 
 namespace {
@@ -95,4 +95,4 @@ TEST_F(BlackBoxProcessor, WithoutSetupProcessingItRendersAt44100Hz) {
         ASSERT_EQ(std::bit_cast<uint32>(got[i]), std::bit_cast<uint32>(want[i])) << "sample " << i;
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@
 #include "host/loader.h"
 
 class LoadedBundle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* dir = bundleDirFromEnvironment();
         ASSERT_NE(dir, nullptr) << "GS_BUNDLE_DIR names no bundle";
@@ -29,7 +29,8 @@ protected:
 inline Uid otherLayout(const Uid& uid) {
     Uid other = uid;
     const int order[8] = {3, 2, 1, 0, 5, 4, 7, 6};
-    for (int i = 0; i < 8; ++i) other.bytes[i] = uid.bytes[order[i]];
+    for (int i = 0; i < 8; ++i)
+        other.bytes[i] = uid.bytes[order[i]];
     return other;
 }
 

@@ -30,12 +30,14 @@ std::u16string BundleTest::text(ParamID id, ParamValue normalized) {
     String128 buffer{};
     EXPECT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, id, normalized, buffer), kResultOk);
     std::u16string out;
-    for (int i = 0; i < 128 && buffer[i]; ++i) out.push_back(buffer[i]);
+    for (int i = 0; i < 128 && buffer[i]; ++i)
+        out.push_back(buffer[i]);
     return out;
 }
 
 std::string utf8(const std::u16string& s) {
     std::string out;
-    for (char16_t u : s) out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    for (char16_t u : s)
+        out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
     return out;
 }

@@ -13,7 +13,7 @@
 inline constexpr ParamID idUnknown = 0x12345678;
 
 class BundleTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;

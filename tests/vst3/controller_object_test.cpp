@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "vst3/bundle_fixture.h"
 #include "host/handler.h"
-#include "host/stream.h"
 #include "host/scripted_stream.h"
 #include "host/state_cases.h"
+#include "host/stream.h"
+#include "vst3/bundle_fixture.h"
 
 namespace {
 
@@ -20,10 +20,12 @@ using ControllerObject = BundleTest;
 ParamValue normalized(IEditController* c, ParamID id) { return c->lpVtbl->getParamNormalized(c, id); }
 
 TEST_F(ControllerObject, StartsWithDefaultsAndListsThreeParameters) {
-    for (ParamID id : parameterIds) EXPECT_EQ(normalized(ctl, id), 0.5) << "before initialize, id " << id;
+    for (ParamID id : parameterIds)
+        EXPECT_EQ(normalized(ctl, id), 0.5) << "before initialize, id " << id;
     ASSERT_EQ(ctl->lpVtbl->initialize(ctl, context.get()), kResultOk);
     EXPECT_EQ(ctl->lpVtbl->getParameterCount(ctl), 3);
-    for (ParamID id : parameterIds) EXPECT_EQ(normalized(ctl, id), 0.5) << "id " << id;
+    for (ParamID id : parameterIds)
+        EXPECT_EQ(normalized(ctl, id), 0.5) << "id " << id;
     EXPECT_EQ(ctl->lpVtbl->terminate(ctl), kResultOk);
     EXPECT_EQ(context.addRefs, 0) << "the host context is borrowed, not counted";
     EXPECT_EQ(context.releases, 0);
@@ -164,7 +166,7 @@ TEST_F(ControllerObject, SetComponentStateTakesEachSharedStateCaseOrRefusesAll) 
             ASSERT_EQ(ctl->lpVtbl->setParamNormalized(ctl, parameterIds[i], before[i]), kResultOk);
         }
         ScriptedStream stream(c);
-        const bool taken = c.outcome != StateOutcome::refused;  // a longer state: its first 12 bytes
+        const bool taken = c.outcome != StateOutcome::refused; // a longer state: its first 12 bytes
         EXPECT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), taken ? kResultOk : kResultFalse);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(normalized(ctl, parameterIds[i]), taken ? static_cast<double>(c.values[i]) / 100.0 : before[i])
@@ -217,7 +219,8 @@ TEST_F(ControllerObject, SetComponentStateFollowsShortReadsAndReadsNoMoreThanThi
         ASSERT_EQ(ctl->lpVtbl->setComponentState(ctl, stream.get()), kResultOk) << told;
         EXPECT_LE(stream.reach, 13) << told;
         const double expected[3] = {0.4, 0.6, 0.8};
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(normalized(ctl, parameterIds[i]), expected[i]) << told;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(normalized(ctl, parameterIds[i]), expected[i]) << told;
     }
 }
 
@@ -279,7 +282,8 @@ TEST_F(ControllerObject, TerminateGivesTheHandlerBackAndTheLastReleaseNothingMor
 }
 
 TEST_F(ControllerObject, HasNoViewAndNoMidiMapping) {
-    for (const char* name : {"editor", "", "Editor", "view"}) EXPECT_EQ(ctl->lpVtbl->createView(ctl, name), nullptr) << name;
+    for (const char* name : {"editor", "", "Editor", "view"})
+        EXPECT_EQ(ctl->lpVtbl->createView(ctl, name), nullptr) << name;
     EXPECT_EQ(ctl->lpVtbl->createView(ctl, nullptr), nullptr);
 
     void* obj = nullptr;
@@ -298,4 +302,4 @@ TEST_F(ControllerObject, HasNoViewAndNoMidiMapping) {
     EXPECT_EQ(ctl->lpVtbl->release(ctl), 1u);
 }
 
-}  // namespace
+} // namespace

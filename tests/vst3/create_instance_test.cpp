@@ -14,7 +14,7 @@ struct CreateCase {
     const Uid* iid;
     tresult result;
     Out out;
-    int position;  // of the interface pointer in the record, when one is handed back
+    int position; // of the interface pointer in the record, when one is handed back
 };
 
 // Test listings name the case, not its bytes.
@@ -29,29 +29,28 @@ const CreateCase createCases[] = {
     {"processor_IPluginBase", dataPluginCID, &Steinberg_IPluginBase_iid, kResultOk, Out::Interface, 0},
     {"processor_IComponent", dataPluginCID, &Steinberg_Vst_IComponent_iid, kResultOk, Out::Interface, 0},
     {"processor_IAudioProcessor", dataPluginCID, &Steinberg_Vst_IAudioProcessor_iid, kResultOk, Out::Interface, 1},
-    {"processor_IProcessContextRequirements", dataPluginCID, &Steinberg_Vst_IProcessContextRequirements_iid,
-     kResultOk, Out::Interface, 2},
+    {"processor_IProcessContextRequirements", dataPluginCID, &Steinberg_Vst_IProcessContextRequirements_iid, kResultOk,
+     Out::Interface, 2},
     {"processor_IEditController", dataPluginCID, &Steinberg_Vst_IEditController_iid, kNoInterface, Out::Unchanged, 0},
     {"processor_IMidiMapping", dataPluginCID, &Steinberg_Vst_IMidiMapping_iid, kNoInterface, Out::Unchanged, 0},
     {"processor_IPluginFactory3", dataPluginCID, &Steinberg_IPluginFactory3_iid, kNoInterface, Out::Unchanged, 0},
     {"processor_IComponent_other_layout", dataPluginCID, &componentOther, kNoInterface, Out::Unchanged, 0},
     {"controller_FUnknown", dataControllerCID, &Steinberg_FUnknown_iid, kResultOk, Out::Interface, 0},
     {"controller_IPluginBase", dataControllerCID, &Steinberg_IPluginBase_iid, kResultOk, Out::Interface, 0},
-    {"controller_IEditController", dataControllerCID, &Steinberg_Vst_IEditController_iid, kResultOk, Out::Interface,
-     0},
+    {"controller_IEditController", dataControllerCID, &Steinberg_Vst_IEditController_iid, kResultOk, Out::Interface, 0},
     {"controller_IMidiMapping", dataControllerCID, &Steinberg_Vst_IMidiMapping_iid, kNoInterface, Out::Unchanged, 0},
     {"controller_IComponent", dataControllerCID, &Steinberg_Vst_IComponent_iid, kNoInterface, Out::Unchanged, 0},
-    {"controller_IAudioProcessor", dataControllerCID, &Steinberg_Vst_IAudioProcessor_iid, kNoInterface,
-     Out::Unchanged, 0},
-    {"controller_IEditController_other_layout", dataControllerCID, &editControllerOther, kNoInterface,
-     Out::Unchanged, 0},
+    {"controller_IAudioProcessor", dataControllerCID, &Steinberg_Vst_IAudioProcessor_iid, kNoInterface, Out::Unchanged,
+     0},
+    {"controller_IEditController_other_layout", dataControllerCID, &editControllerOther, kNoInterface, Out::Unchanged,
+     0},
     {"unknown_class", unknownCid, &Steinberg_Vst_IComponent_iid, kNoInterface, Out::Null, 0},
     {"interface_identifier_as_class", Steinberg_Vst_IComponent_iid, &Steinberg_Vst_IComponent_iid, kNoInterface,
      Out::Null, 0},
-    {"processor_class_other_layout", otherLayout(dataPluginCID), &Steinberg_Vst_IComponent_iid, kNoInterface,
+    {"processor_class_other_layout", otherLayout(dataPluginCID), &Steinberg_Vst_IComponent_iid, kNoInterface, Out::Null,
+     0},
+    {"controller_class_other_layout", otherLayout(dataControllerCID), &Steinberg_Vst_IEditController_iid, kNoInterface,
      Out::Null, 0},
-    {"controller_class_other_layout", otherLayout(dataControllerCID), &Steinberg_Vst_IEditController_iid,
-     kNoInterface, Out::Null, 0},
 };
 
 class CreateInstance : public LoadedBundle, public ::testing::WithParamInterface<CreateCase> {};
@@ -62,14 +61,14 @@ TEST_P(CreateInstance, AnswersWithTheResultAndOutRuleOfTheCase) {
     void* obj = &sentinel;
     ASSERT_EQ(factory->lpVtbl->createInstance(factory, c.cid.bytes, c.iid->bytes, &obj), c.result);
     switch (c.out) {
-        case Out::Unchanged:
-            EXPECT_EQ(obj, &sentinel);
-            return;
-        case Out::Null:
-            EXPECT_EQ(obj, nullptr);
-            return;
-        case Out::Interface:
-            break;
+    case Out::Unchanged:
+        EXPECT_EQ(obj, &sentinel);
+        return;
+    case Out::Null:
+        EXPECT_EQ(obj, nullptr);
+        return;
+    case Out::Interface:
+        break;
     }
     ASSERT_NE(obj, nullptr);
     ASSERT_NE(obj, &sentinel);
@@ -104,7 +103,7 @@ TEST_F(LoadedBundle, EveryCreateInstanceMakesANewIndependentRecord) {
     EXPECT_EQ(release(c), 0u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -122,4 +121,4 @@ TEST_F(LoadedBundle, CreateInstanceWithoutAClassIdOrAnOutPointerIsAnInvalidArgum
     EXPECT_EQ(factory->lpVtbl->createInstance(factory, nullptr, nullptr, nullptr), kInvalidArgument);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,7 @@
 namespace {
 
 class OpenedModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* dir = bundleDirFromEnvironment();
         ASSERT_NE(dir, nullptr) << "GS_BUNDLE_DIR names no bundle";
@@ -22,7 +22,8 @@ protected:
 TEST_F(OpenedModule, GetPluginFactoryGivesTheSameFactoryEveryTime) {
     IPluginFactory3* first = getFactory();
     ASSERT_NE(first, nullptr);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(getFactory(), first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(getFactory(), first);
     EXPECT_EQ(first->lpVtbl->countClasses(first), 2);
 }
 
@@ -62,4 +63,4 @@ TEST_F(OpenedModule, DllMainAnswersThreadNotificationsWithTrue) {
 
 #endif
 
-}  // namespace
+} // namespace

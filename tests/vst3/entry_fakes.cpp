@@ -9,7 +9,7 @@ namespace {
 
 bool refuseNext() { return entryFakes.allocations++ == entryFakes.failAllocation; }
 
-}  // namespace
+} // namespace
 
 void* fake_malloc(std::size_t size) {
     if (refuseNext()) return nullptr;
@@ -63,7 +63,7 @@ char* copyCounted(const char* text) {
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 int fake_dladdr(const void* address, Dl_info* info) {
     ++entryFakes.lookups;

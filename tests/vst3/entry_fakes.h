@@ -15,18 +15,18 @@
 #endif
 
 struct EntryFakes {
-    bool realLoader = false;   // ask the real loader about the test program itself
-    std::string modulePath;    // the module file the loader reports otherwise
-    bool failLookup = false;   // dladdr / GetModuleHandleExA fails
-    bool failPath = false;     // realpath / GetModuleFileNameA fails
-    int failAllocation = -1;   // number (from 0) of the heap block to refuse
+    bool realLoader = false; // ask the real loader about the test program itself
+    std::string modulePath;  // the module file the loader reports otherwise
+    bool failLookup = false; // dladdr / GetModuleHandleExA fails
+    bool failPath = false;   // realpath / GetModuleFileNameA fails
+    int failAllocation = -1; // number (from 0) of the heap block to refuse
 
-    int allocations = 0;       // heap blocks asked for, realpath's included
-    int liveBlocks = 0;        // taken and not yet freed
+    int allocations = 0; // heap blocks asked for, realpath's included
+    int liveBlocks = 0;  // taken and not yet freed
     int lookups = 0;
     const void* lookupAddress = nullptr;
     unsigned long lookupFlags = 0;
-    std::vector<unsigned long> pathBufferSizes;  // Windows: the buffers offered for the path
+    std::vector<unsigned long> pathBufferSizes; // Windows: the buffers offered for the path
 };
 
 extern EntryFakes entryFakes;
@@ -38,7 +38,7 @@ struct EntryFailure {
     bool failLookup;
     bool failPath;
     int failAllocation;
-    const char* modulePath;  // null: the usual module path
+    const char* modulePath; // null: the usual module path
 };
 
 // Test listings name the case, not its bytes.

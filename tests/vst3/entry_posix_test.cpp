@@ -32,13 +32,14 @@ static const std::string moduleFile = moduleDir + "/gs_example_fx_cab.so";
 #endif
 
 class EntryCode : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         entryFakes = EntryFakes{};
         entryFakes.modulePath = moduleFile;
     }
     void TearDown() override {
-        while (refs > 0) leave();
+        while (refs > 0)
+            leave();
     }
 
     static std::string parentOf(const std::string& dir) { return dir.substr(0, dir.rfind('/')); }
@@ -141,13 +142,12 @@ TEST_P(EntryFailures, FailTheEntryFreeWhatItTookAndLeaveTheCountAtZero) {
     expectNotEntered();
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryCode, EntryFailures, ::testing::ValuesIn(entryFailures),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EntryCode, EntryFailures, ::testing::ValuesIn(entryFailures), [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 TEST_F(EntryCode, AModuleFileOneLevelBelowTheRootHasResourcesAtTheRoot) {
     entryFakes.modulePath = "/plugins/gs_example_fx_cab.so";

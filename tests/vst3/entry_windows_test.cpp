@@ -22,13 +22,14 @@ BOOL attach() { return DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
 BOOL detach() { return DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
 
 class WindowsEntry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         entryFakes = EntryFakes{};
         entryFakes.modulePath = moduleFile;
     }
     void TearDown() override {
-        while (refs > 0) detach();
+        while (refs > 0)
+            detach();
     }
 
     static void expectNotEntered() {
@@ -153,17 +154,16 @@ TEST_P(AttachFailures, FailTheAttachFreeWhatItTookAndLeaveTheCountAtZero) {
 
 TEST_F(WindowsEntry, APathBufferRefusedWhileGrowingFailsTheAttachCleanly) {
     entryFakes.modulePath = "C:\\" + std::string(600, 'p') + "\\Contents\\x86_64-win\\gs.vst3";
-    entryFakes.failAllocation = 2;  // the third buffer, 1040 bytes
+    entryFakes.failAllocation = 2; // the third buffer, 1040 bytes
     EXPECT_FALSE(attach());
     expectNotEntered();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsEntry, AttachFailures, ::testing::ValuesIn(attachFailures),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowsEntry, AttachFailures, ::testing::ValuesIn(attachFailures), [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
-}  // namespace
+} // namespace

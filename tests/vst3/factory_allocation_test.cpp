@@ -17,8 +17,7 @@ struct Heap {
     void* last = nullptr;
 } heap;
 
-template <class Record>
-Record* allocateRecord() {
+template <class Record> Record* allocateRecord() {
     ++heap.asked;
     if (heap.fail) return nullptr;
     auto* r = static_cast<Record*>(std::calloc(1, sizeof(Record)));
@@ -27,7 +26,7 @@ Record* allocateRecord() {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 plugin* pluginAllocate() { return allocateRecord<plugin>(); }
 controller* controllerAllocate() { return allocateRecord<controller>(); }
@@ -38,7 +37,7 @@ struct Case {
     const char* what;
     const Uid* cid;
     const Uid* iid;
-    int position;  // of the interface pointer handed back
+    int position; // of the interface pointer handed back
 };
 
 // Test listings name the case, not its bytes.
@@ -60,7 +59,7 @@ const Case refusedCases[] = {
 };
 
 class FactoryAllocation : public ::testing::TestWithParam<Case> {
-protected:
+  protected:
     void SetUp() override { heap = Heap{}; }
     void TearDown() override { std::free(heap.last); }
 
@@ -99,4 +98,4 @@ auto caseName = [](const auto& info) { return std::string(info.param.what); };
 INSTANTIATE_TEST_SUITE_P(Factory, AcceptedAllocation, ::testing::ValuesIn(acceptedCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Factory, RefusedAllocation, ::testing::ValuesIn(refusedCases), caseName);
 
-}  // namespace
+} // namespace

@@ -42,8 +42,10 @@ void putText(char8* field, const char* text) { std::memcpy(field, text, std::str
 
 void putWide(char16 (&field)[64], const char16* text) {
     int n = 0;
-    for (; text[n]; ++n) field[n] = text[n];
-    for (; n < 64; ++n) field[n] = 0;
+    for (; text[n]; ++n)
+        field[n] = text[n];
+    for (; n < 64; ++n)
+        field[n] = 0;
 }
 
 struct ExpectedClass {
@@ -60,15 +62,13 @@ const ExpectedClass expectedClasses[2] = {
     {&controllerCid, "Component Controller Class", expectedControllerName, expectedControllerNameW, 0, ""},
 };
 
-template <class Info>
-Info prefilled(unsigned char pattern) {
+template <class Info> Info prefilled(unsigned char pattern) {
     Info info;
     std::memset(&info, pattern, sizeof info);
     return info;
 }
 
-template <class Info>
-void putHead(Info* info, const ExpectedClass& c) {
+template <class Info> void putHead(Info* info, const ExpectedClass& c) {
     std::memcpy(info->cid, c.cid->bytes, 16);
     info->cardinality = 0x7FFFFFFF;
     putText(info->category, c.category);
@@ -202,4 +202,4 @@ TEST_F(Factory, SetHostContextIsNotImplementedAndLeavesTheContextAlone) {
     EXPECT_EQ(context.calls(), 0);
 }
 
-}  // namespace
+} // namespace

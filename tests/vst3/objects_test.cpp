@@ -32,7 +32,7 @@ const Uid* const controllerRefuses[] = {&Steinberg_Vst_IComponent_iid, &Steinber
                                         &Steinberg_IPluginFactory3_iid, &editControllerOther, &midiMappingOther};
 
 class Objects : public LoadedBundle {
-protected:
+  protected:
     // Every interface pointer of a record with count 1 answers every accepted
     // identifier with the pointer at its position, raising the one count, and
     // refuses the others with null, leaving the count alone.
@@ -54,7 +54,8 @@ protected:
             }
         }
         EXPECT_EQ(addRef(start), count + 1) << "one count behind all interfaces";
-        for (uint32 left = count; left > 0; --left) EXPECT_EQ(release(start), left);
+        for (uint32 left = count; left > 0; --left)
+            EXPECT_EQ(release(start), left);
         EXPECT_EQ(release(start), 0u);
     }
 };
@@ -98,7 +99,7 @@ TEST_F(Objects, MidiMappingLiesOneMemberOnAndLeadsBackToTheRecordStart) {
 TEST_F(Objects, AnAddRefThroughOneInterfaceAndTwoReleasesThroughAnotherFreeOnTheSecond) {
     void* audio = nullptr;
     ASSERT_EQ(createByCategory(factory, processorCategory, Steinberg_Vst_IAudioProcessor_iid, &audio), kResultOk);
-    void* context = static_cast<void**>(audio) + 1;  // IProcessContextRequirements
+    void* context = static_cast<void**>(audio) + 1; // IProcessContextRequirements
     EXPECT_EQ(addRef(audio), 2u);
     EXPECT_EQ(release(context), 1u);
     EXPECT_EQ(release(context), 0u);
@@ -111,7 +112,7 @@ TEST_F(Objects, AnAddRefThroughOneInterfaceAndTwoReleasesThroughAnotherFreeOnThe
     EXPECT_EQ(release(c), 0u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -131,11 +132,12 @@ TEST_F(Objects, AQueryWithoutAnOutPointerIsAnInvalidArgumentAndCountsNothing) {
     for (Object o : {Object{p, 3}, Object{c, 2}, Object{factory, 1}}) {
         for (int through = 0; through < o.interfaces; ++through) {
             void* self = static_cast<void**>(o.start) + through;
-            for (const Uid* iid : asked) EXPECT_EQ(query(self, *iid, nullptr), kInvalidArgument) << "through " << through;
+            for (const Uid* iid : asked)
+                EXPECT_EQ(query(self, *iid, nullptr), kInvalidArgument) << "through " << through;
         }
     }
     EXPECT_EQ(release(p), 0u) << "no query counted";
     EXPECT_EQ(release(c), 0u) << "no query counted";
 }
 
-}  // namespace
+} // namespace

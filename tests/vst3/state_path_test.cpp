@@ -3,10 +3,10 @@
 // controller, and the controller shows the processor's values.
 #include <vector>
 
-#include "vst3/bundle_fixture.h"
 #include "host/mono_block.h"
 #include "host/param_changes.h"
 #include "host/stream.h"
+#include "vst3/bundle_fixture.h"
 
 namespace {
 
@@ -34,9 +34,7 @@ struct RunningProcessor {
         audio->lpVtbl->setProcessing(audio, 1);
     }
 
-    ~RunningProcessor() {
-        closeProcessor(component, audio);
-    }
+    ~RunningProcessor() { closeProcessor(component, audio); }
 
     tresult process(IParameterChanges* changes) {
         std::vector<float> in(64, 0.25f), out(64, 0.0f);
@@ -80,4 +78,4 @@ TEST_F(ProcessorToController, LoadedProcessorStateReachesTheController) {
     EXPECT_EQ(utf8(text(idTone, ctl->lpVtbl->getParamNormalized(ctl, idTone))), "0.00");
 }
 
-}  // namespace
+} // namespace

@@ -23,11 +23,11 @@ Bytes pattern(std::size_t n) {
 
 struct Read {
     int32 result;
-    Bytes data;  // what the buffer holds; its size is the length given back
+    Bytes data; // what the buffer holds; its size is the length given back
 };
 
 Read readAll(ScriptedStream& stream) {
-    uint8* data = reinterpret_cast<uint8*>(&stream);  // must be overwritten
+    uint8* data = reinterpret_cast<uint8*>(&stream); // must be overwritten
     int64 length = -7;
     Read r{stateRead(stream.get(), &data, &length), {}};
     if (r.result == 0 && length > 0) {
@@ -64,10 +64,10 @@ TEST(StateRead, TakesAtMostThirteenBytesWhateverLengthTheStreamTells) {
 struct Case {
     const char* what;
     std::size_t holds;
-    int64 told;  // -1: what it holds
+    int64 told; // -1: what it holds
     std::vector<int32> caps;
     int32 result;
-    std::size_t length;  // of what is given back, the pattern's first bytes
+    std::size_t length; // of what is given back, the pattern's first bytes
     int reads;
 };
 
@@ -105,10 +105,10 @@ TEST(StateRead, StreamFailuresAreRefusedWithNothingToGiveBack) {
         bool seekEnd, tell, seekSet, countsOneMore;
         int reads;
     };
-    for (Failure f : {Failure{"seek to the end", true, false, false, false, 0},
-                      Failure{"tell", false, true, false, false, 0},
-                      Failure{"seek to the start", false, false, true, false, 0},
-                      Failure{"a count beyond what was asked", false, false, false, true, 1}}) {
+    for (Failure f :
+         {Failure{"seek to the end", true, false, false, false, 0}, Failure{"tell", false, true, false, false, 0},
+          Failure{"seek to the start", false, false, true, false, 0},
+          Failure{"a count beyond what was asked", false, false, false, true, 1}}) {
         SCOPED_TRACE(f.what);
         ScriptedStream stream(pattern(12));
         stream.failSeekEnd = f.seekEnd;

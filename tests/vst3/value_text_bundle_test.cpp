@@ -31,9 +31,11 @@ TEST_F(ValueText, WorkedExamplesWriteTheseCodeUnitsAndNothingAfterTheZero) {
             String128 buffer;
             std::fill(std::begin(buffer), std::end(buffer), sentinel);
             ASSERT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, id, c.normalized, buffer), kResultOk);
-            for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(buffer[i], expected[i]) << "unit " << i;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(buffer[i], expected[i]) << "unit " << i;
             EXPECT_EQ(buffer[expected.size()], 0) << "terminating zero";
-            for (std::size_t i = expected.size() + 1; i < 128; ++i) ASSERT_EQ(buffer[i], sentinel) << "unit " << i;
+            for (std::size_t i = expected.size() + 1; i < 128; ++i)
+                ASSERT_EQ(buffer[i], sentinel) << "unit " << i;
         }
     }
 }
@@ -43,14 +45,16 @@ TEST_F(ValueText, FiftyPercentIsTheseSixUnits) {
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
     ASSERT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, idTone, 0.5, buffer), kResultOk);
     const char16 units[] = {0x0035, 0x0030, 0x002E, 0x0030, 0x0030, 0x0000};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], units[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(buffer[i], units[i]) << i;
 }
 
 TEST_F(ValueText, UnknownIdentifierLeavesBufferAndValueUntouched) {
     String128 buffer;
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
     EXPECT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, idUnknown, 0.5, buffer), kResultFalse);
-    for (char16 u : buffer) ASSERT_EQ(u, sentinel);
+    for (char16 u : buffer)
+        ASSERT_EQ(u, sentinel);
     ParamValue value = -7.0;
     char16 typed[] = u"50";
     EXPECT_EQ(ctl->lpVtbl->getParamValueByString(ctl, idUnknown, typed, &value), kResultFalse);
@@ -67,7 +71,8 @@ TEST_F(ValueText, ValuesWithoutRoomForTheirDigitsGiveTheShortText) {
         std::fill(std::begin(buffer), std::end(buffer), sentinel);
         ASSERT_EQ(ctl->lpVtbl->getParamStringByValue(ctl, idCutoffLow, n, buffer), kResultOk);
         EXPECT_EQ(std::u16string(buffer), u"--.--");
-        for (int i = 128; i < 256; ++i) ASSERT_EQ(buffer[i], sentinel) << "unit " << i;
+        for (int i = 128; i < 256; ++i)
+            ASSERT_EQ(buffer[i], sentinel) << "unit " << i;
     }
 }
 
@@ -79,10 +84,11 @@ TEST_F(ValueText, LongButFittingValuesKeepTheirDigits) {
     const Case cases[] = {
         {1e20, u"10000000000000000000000.00"},
         {-1e20, u"-10000000000000000000000.00"},
-        {21474836.5, u"2147483650.00"},  // beyond a 32-bit integer part
+        {21474836.5, u"2147483650.00"}, // beyond a 32-bit integer part
         {1234567890.25, u"123456789025.00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(utf8(text(idTone, c.normalized)), utf8(c.text));
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8(text(idTone, c.normalized)), utf8(c.text));
     for (double n : {1e50, -1e50, 1e100, -1e100, 9e121}) {
         std::u16string t = text(idTone, n);
         EXPECT_TRUE(onlyAllowedUnits(t)) << utf8(t);
@@ -116,7 +122,8 @@ TEST_F(ValueText, EveryNormalizedValueRoundTripsWithinOneHundredth) {
         check(std::nextafter(n, 0.0));
         check(std::nextafter(n, 1.0));
     }
-    for (int i = 0; i <= 300000; ++i) check(i / 300000.0);
+    for (int i = 0; i <= 300000; ++i)
+        check(i / 300000.0);
 }
 
 TEST_F(ValueText, TypedTextGivesTheNormalizedValueUnclamped) {
@@ -125,8 +132,8 @@ TEST_F(ValueText, TypedTextGivesTheNormalizedValueUnclamped) {
         double normalized;
     };
     const Case cases[] = {
-        {u"50", 0.5}, {u"50.00", 0.5}, {u"50 %", 0.5}, {u"50%", 0.5}, {u"-20", -0.2},
-        {u"150", 1.5}, {u"abc", 0.0}, {u"", 0.0},    {u"100", 1.0}, {u"80.00", 0.8},
+        {u"50", 0.5},  {u"50.00", 0.5}, {u"50 %", 0.5}, {u"50%", 0.5}, {u"-20", -0.2},
+        {u"150", 1.5}, {u"abc", 0.0},   {u"", 0.0},     {u"100", 1.0}, {u"80.00", 0.8},
     };
     for (ParamID id : parameterIds) {
         for (const Case& c : cases) {
@@ -154,4 +161,4 @@ TEST_F(ValueText, ExportedParserGivesTheseExactDoubles) {
 }
 #endif
 
-}  // namespace
+} // namespace

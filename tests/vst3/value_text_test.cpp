@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "vst3/value_text.h"
@@ -18,7 +18,8 @@ constexpr char16 sentinel = 0xFFFF;
 
 std::string narrow(const char16_t* s) {
     std::string out;
-    for (; *s; ++s) out.push_back(static_cast<char>(*s));
+    for (; *s; ++s)
+        out.push_back(static_cast<char>(*s));
     return out;
 }
 
@@ -63,7 +64,7 @@ TEST(ValueTextFormat, UsesTheWholeBufferButNotOneUnitMore) {
     const double needs125 = 2e124;
     struct Case {
         double plain;
-        std::size_t length;  // 0: the short text
+        std::size_t length; // 0: the short text
     };
     const Case cases[] = {
         {fits124, 127}, {-fits123, 127}, {fits123, 126}, {-fits124, 0}, {needs125, 0}, {-needs125, 0},
@@ -89,7 +90,8 @@ TEST(ValueTextFormat, UsesTheWholeBufferButNotOneUnitMore) {
 TEST(ValueTextFormat, ShortTextIsMadeOfTheAllowedUnits) {
     std::u16string text = valueTextUnwritable;
     EXPECT_LT(text.size(), 8u);
-    for (char16_t u : text) EXPECT_TRUE(u == u'-' || u == u'.' || (u >= u'0' && u <= u'9'));
+    for (char16_t u : text)
+        EXPECT_TRUE(u == u'-' || u == u'.' || (u >= u'0' && u <= u'9'));
 }
 
-}  // namespace
+} // namespace

@@ -7,15 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "host/context.h"
-#include "host/param_ids.h"
-#include "host/param_changes.h"
-#include "host/stream.h"
-#include "host/blocks.h"
 #include "engine/exchange.h"
-#include "vst3/processor_ops.h"
+#include "host/blocks.h"
+#include "host/context.h"
+#include "host/param_changes.h"
+#include "host/param_ids.h"
 #include "host/reference_dsp.h"
-
+#include "host/stream.h"
+#include "vst3/processor_ops.h"
 
 class WhiteBoxProcessor : public ::testing::Test {
   protected:

@@ -21,7 +21,8 @@ struct Chunks {
 
     std::uint64_t number(const unsigned char* p, int bytes) const {
         std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= std::uint64_t{p[bigEndian ? bytes - 1 - i : i]} << (8 * i);
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint64_t{p[bigEndian ? bytes - 1 - i : i]} << (8 * i);
         return v;
     }
 
@@ -42,8 +43,7 @@ struct Chunks {
         aiff = !std::memcmp(head, "FORM", 4);
         bool wave = (!std::memcmp(head, "RIFF", 4) || !std::memcmp(head, "RIFX", 4) || rf64) &&
                     !std::memcmp(head + 8, "WAVE", 4);
-        if (!wave && !(aiff && (!std::memcmp(head + 8, "AIFF", 4) || !std::memcmp(head + 8, "AIFC", 4))))
-            return false;
+        if (!wave && !(aiff && (!std::memcmp(head + 8, "AIFF", 4) || !std::memcmp(head + 8, "AIFC", 4)))) return false;
         std::uint64_t rf64Data = 0;
         for (std::uint64_t at = 12;;) {
             unsigned char chunk[8];
@@ -60,7 +60,7 @@ struct Chunks {
     }
 };
 
-}  // namespace
+} // namespace
 
 std::int64_t headerFrames(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,7 +102,7 @@ bool clearPeakTime(int fd) {
     file.walk([&](const char* id, std::uint64_t body, std::uint64_t) {
         if (std::strcmp(id, "PEAK")) return true;
         const unsigned char zero[4] = {};
-        ok = pwrite(fd, zero, 4, static_cast<off_t>(body + 4)) == 4;  // after the version word
+        ok = pwrite(fd, zero, 4, static_cast<off_t>(body + 4)) == 4; // after the version word
         return false;
     });
     return ok;
@@ -138,7 +138,8 @@ std::vector<std::pair<std::int32_t, std::string>> cueLabels(const std::string& p
 
 std::string cueLabelChunk(const std::vector<CuePoint>& cues) {
     auto le32 = [](std::string* out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            *out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     std::string list = "adtl";
     // libsndfile pads a chunk it writes to a multiple of 4 bytes, and reads

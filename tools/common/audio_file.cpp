@@ -22,7 +22,8 @@ std::string lowerExtension(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -31,7 +32,7 @@ std::string lowerExtension(const std::string& path) {
 constexpr std::uint64_t aiffLimit = 0xFFFFFFFFu - (1u << 16);
 constexpr std::uint64_t plainWavLimit = 0xFFFFFFFFu - (1u << 16);
 
-}  // namespace
+} // namespace
 
 int audioFormatForPath(const std::string& path) {
     std::string ext = lowerExtension(path);
@@ -48,7 +49,7 @@ AudioReader::~AudioReader() {
 
 bool AudioReader::open(const std::string& path, std::string* error) {
     path_ = path;
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
@@ -119,7 +120,8 @@ std::int64_t AudioReader::read(float* frames, int n, std::string* error) {
     const float* in = interleaved_.data();
     auto count = static_cast<std::size_t>(got);
     if (take_ == Take::All) {
-        for (std::size_t i = 0; i < count * width; ++i) nonFinite += !std::isfinite(frames[i] = in[i]);
+        for (std::size_t i = 0; i < count * width; ++i)
+            nonFinite += !std::isfinite(frames[i] = in[i]);
     } else if (take_ == Take::One) {
         for (std::size_t i = 0; i < count; ++i)
             nonFinite += !std::isfinite(frames[i] = in[i * width + static_cast<std::size_t>(channel_)]);
@@ -202,7 +204,8 @@ bool AudioWriter::write(const float* frames, int n, std::string* error) {
         full_ = true;
     }
     if (clips_)
-        for (std::int64_t i = 0; i < samples; ++i) clipped += frames[i] > 1.0f || frames[i] < -1.0f;
+        for (std::int64_t i = 0; i < samples; ++i)
+            clipped += frames[i] > 1.0f || frames[i] < -1.0f;
     if (sf_writef_float(file_, frames, n) != n) {
         *error = path_ + ": write failed: " + sf_strerror(file_);
         return false;

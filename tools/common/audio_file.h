@@ -43,13 +43,13 @@ class AudioReader {
     int channels = 0;               // channels in the file
     std::int64_t statedFrames = -1; // what the header says, or -1 if it says nothing
     std::int64_t framesRead = 0;
-    std::int64_t nonFinite = 0;     // NaN or infinite samples read in the channels taken
+    std::int64_t nonFinite = 0; // NaN or infinite samples read in the channels taken
     std::string readError;
     AudioMetadata metadata;
 
   private:
     sf_private_tag* file_ = nullptr;
-    std::unique_ptr<PipeInput> pipe_;  // for input that cannot seek
+    std::unique_ptr<PipeInput> pipe_; // for input that cannot seek
     std::string path_;
     std::vector<float> interleaved_;
     Take take_ = Take::All;
@@ -61,7 +61,7 @@ class AudioWriter {
     AudioWriter() = default;
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
-    ~AudioWriter();  // without commit, the temporary file goes
+    ~AudioWriter(); // without commit, the temporary file goes
 
     // A file of `channels` channels for `path` in the format its extension
     // names (.wav, .w64 and .aiff: 32-bit float; .flac: 24-bit), opened as a
@@ -70,8 +70,8 @@ class AudioWriter {
     // -1 if it is not known: a WAV that may pass 4 GiB is written as RF64
     // and stays a plain WAV if it ends smaller; an AIFF that would pass its
     // 4 GiB is refused here.
-    bool open(const std::string& path, int sampleRate, int channels, std::int64_t frames,
-              const AudioMetadata& metadata, std::string* error);
+    bool open(const std::string& path, int sampleRate, int channels, std::int64_t frames, const AudioMetadata& metadata,
+              std::string* error);
     // n frames of interleaved samples.  An AIFF whose length was not known
     // stops at its limit: false, with full() true and what came before kept.
     bool write(const float* frames, int n, std::string* error);
@@ -80,8 +80,8 @@ class AudioWriter {
     // and `path` is left as it was.
     bool commit(std::string* error);
 
-    std::int64_t clipped = 0;  // samples beyond full scale in a format that clips them
-    std::string dropped;       // the kinds of metadata the format cannot hold, or empty
+    std::int64_t clipped = 0; // samples beyond full scale in a format that clips them
+    std::string dropped;      // the kinds of metadata the format cannot hold, or empty
 
   private:
     sf_private_tag* file_ = nullptr;
@@ -89,7 +89,7 @@ class AudioWriter {
     bool clips_ = false;
     bool full_ = false;
     int channels_ = 1;
-    std::int64_t room_ = -1;  // samples an AIFF has room for, or -1 for no limit
+    std::int64_t room_ = -1; // samples an AIFF has room for, or -1 for no limit
     std::string path_;
     TempFile temp_;
 };

@@ -47,29 +47,43 @@ bool setChunk(SNDFILE* file, const char* id, const std::string& bytes) {
 // all but the licence in a WAV's LIST/INFO, five in AIFF, none in W64.
 bool holdsText(int type, int kind) {
     switch (type) {
-        case SF_FORMAT_FLAC: return true;
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_RF64: return kind != SF_STR_LICENSE;
-        case SF_FORMAT_AIFF:
-            return kind == SF_STR_TITLE || kind == SF_STR_COPYRIGHT || kind == SF_STR_SOFTWARE ||
-                   kind == SF_STR_ARTIST || kind == SF_STR_COMMENT;
-        default: return false;
+    case SF_FORMAT_FLAC:
+        return true;
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_RF64:
+        return kind != SF_STR_LICENSE;
+    case SF_FORMAT_AIFF:
+        return kind == SF_STR_TITLE || kind == SF_STR_COPYRIGHT || kind == SF_STR_SOFTWARE || kind == SF_STR_ARTIST ||
+               kind == SF_STR_COMMENT;
+    default:
+        return false;
     }
 }
 
 const char* textName(int kind) {
     switch (kind) {
-        case SF_STR_TITLE: return "title";
-        case SF_STR_COPYRIGHT: return "copyright";
-        case SF_STR_SOFTWARE: return "software";
-        case SF_STR_ARTIST: return "artist";
-        case SF_STR_COMMENT: return "comment";
-        case SF_STR_DATE: return "date";
-        case SF_STR_ALBUM: return "album";
-        case SF_STR_LICENSE: return "licence";
-        case SF_STR_TRACKNUMBER: return "track number";
-        case SF_STR_GENRE: return "genre";
-        default: return "text";
+    case SF_STR_TITLE:
+        return "title";
+    case SF_STR_COPYRIGHT:
+        return "copyright";
+    case SF_STR_SOFTWARE:
+        return "software";
+    case SF_STR_ARTIST:
+        return "artist";
+    case SF_STR_COMMENT:
+        return "comment";
+    case SF_STR_DATE:
+        return "date";
+    case SF_STR_ALBUM:
+        return "album";
+    case SF_STR_LICENSE:
+        return "licence";
+    case SF_STR_TRACKNUMBER:
+        return "track number";
+    case SF_STR_GENRE:
+        return "genre";
+    default:
+        return "text";
     }
 }
 
@@ -78,12 +92,14 @@ void add(std::string* list, const char* kind) {
     *list += kind;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t AudioMetadata::bytes() const {
     std::size_t n = broadcast.size() + ixml.size() + sizeof instrument + 64 * cues.size();
-    for (const auto& [kind, text] : strings) n += 16 + text.size();
-    for (const CuePoint& cue : cues) n += cue.label.size();
+    for (const auto& [kind, text] : strings)
+        n += 16 + text.size();
+    for (const CuePoint& cue : cues)
+        n += cue.label.size();
     return n;
 }
 
@@ -153,7 +169,7 @@ std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metada
             SF_CUE_POINT point{};
             point.indx = cue.id;
             point.position = cue.position;
-            point.fcc_chunk = 0x61746164;  // "data"
+            point.fcc_chunk = 0x61746164; // "data"
             point.sample_offset = cue.position;
             std::strncpy(point.name, cue.label.c_str(), sizeof point.name - 1);
             std::memcpy(bytes.data() + sizeof count + i * sizeof point, &point, sizeof point);

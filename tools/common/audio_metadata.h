@@ -15,22 +15,22 @@
 
 struct CuePoint {
     std::int32_t id;
-    std::uint32_t position;  // in frames
-    std::string label;       // empty if it has none
+    std::uint32_t position; // in frames
+    std::string label;      // empty if it has none
 };
 
 struct AudioMetadata {
-    std::vector<std::pair<int, std::string>> strings;  // SF_STR_... and its text
-    std::vector<unsigned char> broadcast;              // an SF_BROADCAST_INFO of any history length, or empty
+    std::vector<std::pair<int, std::string>> strings; // SF_STR_... and its text
+    std::vector<unsigned char> broadcast;             // an SF_BROADCAST_INFO of any history length, or empty
     std::vector<CuePoint> cues;
     bool hasInstrument = false;
     SF_INSTRUMENT instrument{};
-    std::string ixml;  // the iXML chunk, or empty
+    std::string ixml; // the iXML chunk, or empty
 
     bool empty() const {
         return strings.empty() && broadcast.empty() && cues.empty() && !hasInstrument && ixml.empty();
     }
-    std::size_t bytes() const;  // about what it takes in a file
+    std::size_t bytes() const; // about what it takes in a file
 };
 
 // What the open input `file` holds; `path` for the cue labels of a WAV,

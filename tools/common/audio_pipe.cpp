@@ -12,7 +12,7 @@ namespace {
 // Room for any header libsndfile looks at before it steps back.
 constexpr std::int64_t headBytes = 1 << 20;
 
-}  // namespace
+} // namespace
 
 PipeInput::~PipeInput() { close(fd_); }
 
@@ -39,7 +39,7 @@ sf_count_t PipeInput::read(void* to, sf_count_t n) {
         std::memcpy(out, head_.data() + pos_, static_cast<std::size_t>(done));
         pos_ += done;
     }
-    if (pos_ < taken_) return done;  // behind what was let go
+    if (pos_ < taken_) return done; // behind what was let go
     while (done < n) {
         ssize_t got = ::read(fd_, out + done, static_cast<std::size_t>(n - done));
         if (got < 0 && errno == EINTR) continue;

@@ -32,7 +32,7 @@ class PipeInput {
 
   private:
     int fd_;
-    std::string head_;        // the first bytes, kept
-    std::int64_t pos_ = 0;    // where libsndfile reads next
-    std::int64_t taken_ = 0;  // bytes taken from the pipe
+    std::string head_;       // the first bytes, kept
+    std::int64_t pos_ = 0;   // where libsndfile reads next
+    std::int64_t taken_ = 0; // bytes taken from the pipe
 };

@@ -30,7 +30,7 @@ int findRow(const std::vector<OptionName>& rows, const std::string& arg, std::st
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 void setToolName(const char* name) { toolName = name; }
 
@@ -53,7 +53,7 @@ void parseArguments(const std::vector<OptionName>& rows, int argc, char** argv, 
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-') {
-            files->push_back(arg);  // "-" too: the tool says what it makes of it
+            files->push_back(arg); // "-" too: the tool says what it makes of it
             continue;
         }
         if (arg == "--") {
@@ -96,13 +96,13 @@ std::string defaultBundle() {
 }
 
 void requireBundle(const std::string& bundle) {
-    if (bundle.empty())
-        die("HOME is not set, so there is no ~/.vst3 to find the plug-in in; give --bundle DIR", 2);
+    if (bundle.empty()) die("HOME is not set, so there is no ~/.vst3 to find the plug-in in; give --bundle DIR", 2);
     std::string module = bundleModulePath(bundle.c_str());
-    struct stat st{};
-    if (stat(module.c_str(), &st) == 0) return;  // there; whether it loads is for the loader to say
+    struct stat st {};
+    if (stat(module.c_str(), &st) == 0) return; // there; whether it loads is for the loader to say
     if (errno != ENOENT && errno != ENOTDIR) return;
-    die("the plug-in is not installed: there is no " + module + "; run ./build.sh to build and install it, or give "
-        "--bundle DIR",
+    die("the plug-in is not installed: there is no " + module +
+            "; run ./build.sh to build and install it, or give "
+            "--bundle DIR",
         1);
 }

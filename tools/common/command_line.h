@@ -17,12 +17,11 @@ int complain(const std::string& message, int code = 1);
 // The name complain() puts first; set once, before anything is said.
 void setToolName(const char* name);
 
-template <class Settings>
-struct OptionRow {
-    const char* name;   // the long name, without "--"
-    char letter;        // the short form, or 0
-    const char* value;  // what the value is called in the help; null for an option without one
-    const char* help;   // lines after the first are indented under it
+template <class Settings> struct OptionRow {
+    const char* name;  // the long name, without "--"
+    char letter;       // the short form, or 0
+    const char* value; // what the value is called in the help; null for an option without one
+    const char* help;  // lines after the first are indented under it
     void (*apply)(Settings* settings, const std::string& value);
 };
 
@@ -48,10 +47,10 @@ void parseArguments(const std::vector<OptionName>& rows, int argc, char** argv, 
 // The table's lines for --help, then the line for "--".
 void printOptionHelp(const std::vector<OptionName>& rows);
 
-template <class Settings, std::size_t N>
-std::vector<OptionName> optionNames(const OptionRow<Settings> (&table)[N]) {
+template <class Settings, std::size_t N> std::vector<OptionName> optionNames(const OptionRow<Settings> (&table)[N]) {
     std::vector<OptionName> names;
-    for (const OptionRow<Settings>& row : table) names.push_back({row.name, row.letter, row.value, row.help});
+    for (const OptionRow<Settings>& row : table)
+        names.push_back({row.name, row.letter, row.value, row.help});
     return names;
 }
 
@@ -63,7 +62,8 @@ std::vector<std::string> parseCommandLine(const OptionRow<Settings> (&table)[N],
     std::vector<ParsedOption> options;
     std::vector<std::string> files;
     parseArguments(optionNames(table), argc, argv, &options, &files);
-    for (const ParsedOption& option : options) table[option.row].apply(settings, option.value);
+    for (const ParsedOption& option : options)
+        table[option.row].apply(settings, option.value);
     return files;
 }
 

@@ -14,7 +14,8 @@
 namespace number_detail {
 
 inline std::size_t digits(const std::string& text, std::size_t at) {
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+        ++at;
     return at;
 }
 
@@ -40,7 +41,7 @@ inline bool wellFormed(const std::string& text, bool decimal) {
     return at == text.size();
 }
 
-}  // namespace number_detail
+} // namespace number_detail
 
 // A finite number in decimal notation that fills all of `text`; false
 // otherwise.  A value too small for a double reads as the tiny number (or
@@ -49,7 +50,7 @@ inline bool parseNumber(const std::string& text, double* value) {
     if (!number_detail::wellFormed(text, true)) return false;
     errno = 0;
     double v = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v)) return false;  // beyond the largest double
+    if (!std::isfinite(v)) return false; // beyond the largest double
     *value = v;
     return true;
 }

@@ -31,7 +31,7 @@ bool fail(PluginRun* run, std::string* error, const std::string& why) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int32 maxBlock, std::string* error) {
     if (!loadBundle(bundleDir, &run->module, error)) return false;
@@ -75,7 +75,7 @@ bool pluginRunOpen(PluginRun* run, const char* bundleDir, double sampleRate, int
         return fail(run, error, "the plug-in refused the processing set-up");
     run->maxBlock = maxBlock;
     run->component->lpVtbl->setActive(run->component, 1);
-    run->processor->lpVtbl->setProcessing(run->processor, 1);  // optional for a plug-in; its answer does not matter
+    run->processor->lpVtbl->setProcessing(run->processor, 1); // optional for a plug-in; its answer does not matter
     run->active = true;
     return true;
 }

@@ -21,7 +21,7 @@
 
 struct PluginParameter {
     ParamID id;
-    std::string title;  // UTF-8 form of the controller's title
+    std::string title; // UTF-8 form of the controller's title
 };
 
 struct PluginRun {
@@ -29,9 +29,9 @@ struct PluginRun {
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
-    std::vector<PluginParameter> parameters;  // in the controller's order
-    HostContext context;                      // handed to both initialize calls
-    HostParamChanges changes;                 // for the next block
+    std::vector<PluginParameter> parameters; // in the controller's order
+    HostContext context;                     // handed to both initialize calls
+    HostParamChanges changes;                // for the next block
     int32 maxBlock = 0;
     bool active = false;
 };

@@ -17,7 +17,8 @@ constexpr std::int64_t classIdSize = presetClassIdSize;
 constexpr std::int64_t maxPresetSize = presetMaxSize;
 
 void putLittle(std::string* out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 bool fail(std::string* error, const std::string& why) {
@@ -25,7 +26,7 @@ bool fail(std::string* error, const std::string& why) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string presetBytes(const std::string& classId, const std::string& componentState) {
     std::string out = "VST3";
@@ -53,38 +54,38 @@ const std::uint8_t* unsignedBytes(const std::string& bytes) {
 bool explain(const PresetCheck& check, const std::string& bytes, std::int64_t total, const std::string& classId,
              std::string* error) {
     switch (check.refusal) {
-        case PresetRefusal::none:
-            return true;
-        case PresetRefusal::tooShort:
-            return fail(error, "too short for a preset (" + std::to_string(total) + " bytes)");
-        case PresetRefusal::notVst3:
-            return fail(error, "not a VST 3 preset (no 'VST3' at its start)");
-        case PresetRefusal::version:
-            return fail(error, "a preset of format version " + std::to_string(check.version) +
-                                   " (this tool reads version 1)");
-        case PresetRefusal::otherClass: {
-            std::string fileClass = bytes.substr(8, classIdSize);
-            for (char& c : fileClass)
-                if (!std::isprint(static_cast<unsigned char>(c))) c = '?';  // the reason stays one line
-            return fail(error, "a preset of another plug-in (class " + fileClass + ", not " + classId + ")");
-        }
-        case PresetRefusal::listOutOfRange:
-            return fail(error, "its chunk list offset (" + std::to_string(check.list) +
-                                   ") is out of range for a file of " + std::to_string(total) + " bytes");
-        case PresetRefusal::noList:
-            return fail(error, "no chunk list ('List') where its header points");
-        case PresetRefusal::negativeCount:
-            return fail(error, "its chunk list has a negative count (" + std::to_string(check.count) + ")");
-        case PresetRefusal::listPastEnd:
-            return fail(error, "its chunk list of " + std::to_string(check.count) +
-                                   " entries runs past the end of the file");
-        case PresetRefusal::stateOutside:
-            return fail(error, "its 'Comp' chunk (" + std::to_string(check.stateSize) + " bytes at " +
-                                   std::to_string(check.stateOffset) + ") lies outside the " +
-                                   std::to_string(check.list - headerSize) +
-                                   " bytes between the header and the chunk list");
-        case PresetRefusal::noState:
-            return fail(error, "no processor state (chunk 'Comp') in it");
+    case PresetRefusal::none:
+        return true;
+    case PresetRefusal::tooShort:
+        return fail(error, "too short for a preset (" + std::to_string(total) + " bytes)");
+    case PresetRefusal::notVst3:
+        return fail(error, "not a VST 3 preset (no 'VST3' at its start)");
+    case PresetRefusal::version:
+        return fail(error,
+                    "a preset of format version " + std::to_string(check.version) + " (this tool reads version 1)");
+    case PresetRefusal::otherClass: {
+        std::string fileClass = bytes.substr(8, classIdSize);
+        for (char& c : fileClass)
+            if (!std::isprint(static_cast<unsigned char>(c))) c = '?'; // the reason stays one line
+        return fail(error, "a preset of another plug-in (class " + fileClass + ", not " + classId + ")");
+    }
+    case PresetRefusal::listOutOfRange:
+        return fail(error, "its chunk list offset (" + std::to_string(check.list) + ") is out of range for a file of " +
+                               std::to_string(total) + " bytes");
+    case PresetRefusal::noList:
+        return fail(error, "no chunk list ('List') where its header points");
+    case PresetRefusal::negativeCount:
+        return fail(error, "its chunk list has a negative count (" + std::to_string(check.count) + ")");
+    case PresetRefusal::listPastEnd:
+        return fail(error,
+                    "its chunk list of " + std::to_string(check.count) + " entries runs past the end of the file");
+    case PresetRefusal::stateOutside:
+        return fail(error, "its 'Comp' chunk (" + std::to_string(check.stateSize) + " bytes at " +
+                               std::to_string(check.stateOffset) + ") lies outside the " +
+                               std::to_string(check.list - headerSize) +
+                               " bytes between the header and the chunk list");
+    case PresetRefusal::noState:
+        return fail(error, "no processor state (chunk 'Comp') in it");
     }
     return fail(error, "not a preset");
 }
@@ -92,25 +93,26 @@ bool explain(const PresetCheck& check, const std::string& bytes, std::int64_t to
 // The checks of the 48-byte header alone, on the first bytes of a file of
 // `total` bytes.
 bool headerFits(const std::string& bytes, std::int64_t total, const std::string& classId, std::string* error) {
-    PresetCheck check = presetCheckHeader(unsignedBytes(bytes), static_cast<std::int64_t>(bytes.size()), total,
-                                          classId.c_str());
+    PresetCheck check =
+        presetCheckHeader(unsignedBytes(bytes), static_cast<std::int64_t>(bytes.size()), total, classId.c_str());
     return explain(check, bytes, total, classId, error);
 }
 
-}  // namespace
+} // namespace
 
 bool presetComponentState(const std::string& bytes, const std::string& classId, std::string* componentState,
                           std::string* error) {
     std::int64_t total = static_cast<std::int64_t>(bytes.size());
     PresetCheck check = presetCheck(unsignedBytes(bytes), total, classId.c_str());
     if (!explain(check, bytes, total, classId, error)) return false;
-    *componentState = bytes.substr(static_cast<std::size_t>(check.stateOffset), static_cast<std::size_t>(check.stateSize));
+    *componentState =
+        bytes.substr(static_cast<std::size_t>(check.stateOffset), static_cast<std::size_t>(check.stateSize));
     return true;
 }
 
 bool readPresetFile(const std::string& path, const std::string& classId, std::string* componentState,
                     std::string* error) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return fail(error, path + ": " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(error, path + ": not a file");
     // Nothing is read of a file no preset can be, and only the header of

@@ -33,14 +33,15 @@ void installHandlers() {
     if (installed) return;
     installed = true;
     for (int sig : cleanupSignals) {
-        struct sigaction old{};
+        struct sigaction old {};
         sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us (nohup, a background job)
-        struct sigaction action{};
+        if (old.sa_handler == SIG_IGN) continue; // ignored by whoever started us (nohup, a background job)
+        struct sigaction action {};
         action.sa_handler = removePendingAndDie;
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
-        for (int other : cleanupSignals) sigaddset(&action.sa_mask, other);
+        for (int other : cleanupSignals)
+            sigaddset(&action.sa_mask, other);
         sigaction(sig, &action, nullptr);
     }
 }
@@ -52,7 +53,8 @@ struct SignalsHeld {
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (int sig : cleanupSignals) sigaddset(&held, sig);
+        for (int sig : cleanupSignals)
+            sigaddset(&held, sig);
         sigprocmask(SIG_BLOCK, &held, &previous);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -66,7 +68,7 @@ bool linkTarget(std::string path, std::string* target) {
         ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
         if (n < 0) {
             if (errno != EINVAL && errno != ENOENT) return false;
-            *target = path;  // not a link, or nothing there
+            *target = path; // not a link, or nothing there
             return true;
         }
         std::string next(buffer, static_cast<std::size_t>(n));
@@ -78,7 +80,7 @@ bool linkTarget(std::string path, std::string* target) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int TempFile::create(const std::string& destination) {
     remove();
@@ -92,7 +94,8 @@ int TempFile::create(const std::string& destination) {
     installHandlers();
     SignalsHeld held;
     int slot = 0;
-    while (slot < slots && pendingArmed[slot]) ++slot;
+    while (slot < slots && pendingArmed[slot])
+        ++slot;
     if (slot == slots) {
         errno = EMFILE;
         return -1;
@@ -101,7 +104,7 @@ int TempFile::create(const std::string& destination) {
     if (fd < 0) return -1;
     // mkstemp makes the file private; give it the mode of the file it
     // replaces, or the mode any new file gets.
-    struct stat old{};
+    struct stat old {};
     if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         fchmod(fd, old.st_mode & 07777);
     } else {

@@ -27,5 +27,5 @@ class TempFile {
   private:
     std::string path_;
     std::string destination_;
-    int slot_ = -1;  // in the signal handler's list
+    int slot_ = -1; // in the signal handler's list
 };

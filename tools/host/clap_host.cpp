@@ -16,7 +16,8 @@ void setError(std::string* error, std::string text) {
 std::string clapModuleFile(const char* path) {
     std::string p = path;
 #if defined(__APPLE__)
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     p += "/Contents/MacOS/gs_example_fx_cab";
 #endif
     return p;
@@ -74,7 +75,7 @@ int64_t iRead(const clap_istream_t* s, void* buffer, uint64_t size) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 const char* clapModuleFromEnvironment() {
     const char* path = std::getenv("GS_CLAP_MODULE");
@@ -114,8 +115,16 @@ void unloadClapModule(ClapModule* module) {
 }
 
 ClapHost::ClapHost()
-    : host{clapVersion,         this,          "gs test host",     "Velmarix",         "https://www.velmarix.example",
-           "1",                 hostGetExtension, hostRequestRestart, hostRequestProcess, hostRequestCallback} {}
+    : host{clapVersion,
+           this,
+           "gs test host",
+           "Velmarix",
+           "https://www.velmarix.example",
+           "1",
+           hostGetExtension,
+           hostRequestRestart,
+           hostRequestProcess,
+           hostRequestCallback} {}
 
 ClapEvents::ClapEvents() : list{this, eventsSize, eventsGet} {}
 
@@ -146,7 +155,7 @@ int32_t clapProcessMono(const clap_plugin_t* plugin, const float* in, float* out
     clap_audio_buffer_t output{outputs, nullptr, 1, 0, 0};
     ClapEvents none;
     ClapOutEvents sink;
-    clap_process_t process{steadyTime, frames,  nullptr,  &input,  &output,
-                           1,          1,       events ? events : none.get(), sink.get()};
+    clap_process_t process{steadyTime, frames, nullptr, &input, &output, 1, 1, events ? events : none.get(),
+                           sink.get()};
     return plugin->process(plugin, &process);
 }

@@ -11,11 +11,11 @@
 #include "abi/clap_abi.h"
 
 struct ClapModule {
-    void* handle = nullptr;  // dlopen handle or HMODULE
+    void* handle = nullptr; // dlopen handle or HMODULE
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_factory_t* factory = nullptr;
-    bool entered = false;  // entry->init succeeded and awaits its deinit
-    std::string path;      // the file that was opened
+    bool entered = false; // entry->init succeeded and awaits its deinit
+    std::string path;     // the file that was opened
 };
 
 // The module the black-box tests were pointed at (GS_CLAP_MODULE in the
@@ -80,7 +80,7 @@ struct ClapOStream {
     std::vector<std::uint8_t> bytes;
     std::int64_t chunk = 0;
     std::int64_t failAfter = -1;
-    std::int64_t capacity = -1;  // most bytes taken in all; beyond, a call moves 0
+    std::int64_t capacity = -1; // most bytes taken in all; beyond, a call moves 0
     int calls = 0;
 
     ClapOStream();

@@ -28,6 +28,6 @@ uint32 release(FUnknown* f) {
 
 constexpr FUnknownVtbl hostContextVtbl = {.queryInterface = queryInterface, .addRef = addRef, .release = release};
 
-}  // namespace
+} // namespace
 
 HostContext::HostContext() : iface{&hostContextVtbl} {}

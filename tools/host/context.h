@@ -6,9 +6,9 @@
 #include "abi/vst3_abi.h"
 
 struct HostContext {
-    FUnknown iface;  // first member: &iface is what the plug-in receives
+    FUnknown iface; // first member: &iface is what the plug-in receives
     int queries = 0;
-    int addRefs = 0;  // addRef calls and interfaces handed out by queryInterface
+    int addRefs = 0; // addRef calls and interfaces handed out by queryInterface
     int releases = 0;
 
     HostContext();

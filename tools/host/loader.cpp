@@ -49,11 +49,12 @@ std::wstring windowsPath(const std::string& path) {
 }
 #endif
 
-}  // namespace
+} // namespace
 
 std::string bundleModulePath(const char* bundleDir) {
     std::string path = bundleDir;
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
     return path + moduleInBundle;
 }
 
@@ -106,7 +107,7 @@ bool openBundleModule(const char* bundleDir, LoadedModule* module, std::string* 
     std::string path = bundleModulePath(bundleDir);
 #if !defined(_WIN32)
     // A bundle that is not there says so, rather than what dlopen makes of it.
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         setError(error, "no plug-in module at " + path + " (the bundle is not built or not installed there)");
         return false;

@@ -11,10 +11,10 @@
 #include "abi/vst3_abi.h"
 
 struct LoadedModule {
-    void* handle = nullptr;              // dlopen handle or HMODULE
-    IPluginFactory3* factory = nullptr;  // set by loadBundle
-    bool entered = false;                // ModuleEntry succeeded and awaits its ModuleExit
-    std::string path;                    // the module file that was opened
+    void* handle = nullptr;             // dlopen handle or HMODULE
+    IPluginFactory3* factory = nullptr; // set by loadBundle
+    bool entered = false;               // ModuleEntry succeeded and awaits its ModuleExit
+    std::string path;                   // the module file that was opened
 };
 
 // The module file inside `bundleDir` for the platform this host is built

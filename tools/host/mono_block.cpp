@@ -2,7 +2,7 @@
 
 tresult processMonoBlock(IAudioProcessor* audio, int32 processMode, const float* in, float* out, int32 frames,
                          IParameterChanges* changes) {
-    float* inChannels[1] = {const_cast<float*>(in)};  // the input is never written, whatever the table's type says
+    float* inChannels[1] = {const_cast<float*>(in)}; // the input is never written, whatever the table's type says
     float* outChannels[1] = {out};
     AudioBusBuffers input{};
     input.numChannels = 1;

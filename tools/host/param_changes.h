@@ -32,7 +32,7 @@ struct HostParamQueue {
 struct HostParamChanges {
     IParameterChanges iface;
     std::vector<std::unique_ptr<HostParamQueue>> queues; // a null entry is handed out as a null queue
-    int32 countOverride = 0;                        // reported instead of the size when non-zero
+    int32 countOverride = 0;                             // reported instead of the size when non-zero
     bool useCountOverride = false;
 
     HostParamChanges();

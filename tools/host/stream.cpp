@@ -83,7 +83,7 @@ constexpr IBStreamVtbl memoryStreamVtbl = {
     .tell = tell,
 };
 
-}  // namespace
+} // namespace
 
 MemoryStream::MemoryStream() : iface{&memoryStreamVtbl} {}
 
@@ -93,7 +93,8 @@ std::vector<uint8_t> stateBytes(float a, float b, float c) {
     std::vector<uint8_t> out;
     for (float v : {a, b, c}) {
         uint32_t bits = std::bit_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
     }
     return out;
 }

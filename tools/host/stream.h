@@ -10,15 +10,15 @@
 #include "abi/vst3_abi.h"
 
 struct MemoryStream {
-    IBStream iface;  // first member: &iface is what the plug-in receives
+    IBStream iface; // first member: &iface is what the plug-in receives
     std::vector<uint8_t> bytes;
     int64 pos = 0;
 
     bool failSeekEnd = false;
     bool failSeekSet = false;
     bool failTell = false;
-    int32 readLimit = -1;   // most bytes one read delivers; -1: no limit
-    int32 writeLimit = -1;  // most bytes the stream accepts in all; -1: no limit
+    int32 readLimit = -1;  // most bytes one read delivers; -1: no limit
+    int32 writeLimit = -1; // most bytes the stream accepts in all; -1: no limit
 
     int reads = 0;
     int writes = 0;

@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "response/figures.h"
 #include "engine/factory_presets.h"
+#include "response/figures.h"
 
 namespace {
 
@@ -27,11 +27,10 @@ namespace {
     std::exit(code);
 }
 
-const char* usageText =
-    "usage: gs_manual --bundle DIR --source FILE.md (--check | --output FILE.md [--images DIR])\n";
+const char* usageText = "usage: gs_manual --bundle DIR --source FILE.md (--check | --output FILE.md [--images DIR])\n";
 
 constexpr double rate = 48000;
-constexpr int length = 1 << 15;  // the impulse response has died away long before
+constexpr int length = 1 << 15; // the impulse response has died away long before
 
 std::string format(const char* pattern, double a) {
     char text[64];
@@ -49,9 +48,12 @@ std::string percent(double p) { return format("%g %%", p); }
 std::string pictureName(const std::string& preset) {
     std::string name;
     for (char c : preset) {
-        if (c >= 'A' && c <= 'Z') name += static_cast<char>(c - 'A' + 'a');
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
-        else if (!name.empty() && name.back() != '-') name += '-';
+        if (c >= 'A' && c <= 'Z')
+            name += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            name += c;
+        else if (!name.empty() && name.back() != '-')
+            name += '-';
     }
     return "preset-" + name + ".png";
 }
@@ -69,9 +71,7 @@ struct Measurer {
 const std::vector<double> steps = {0, 25, 50, 75, 100};
 
 // One more cell at the end of a table row.
-void addCell(std::string* row, const std::string& text) {
-    row->append(" ").append(text).append(" |");
-}
+void addCell(std::string* row, const std::string& text) { row->append(" ").append(text).append(" |"); }
 
 std::string cutoffsBlock() {
     std::vector<CutoffRow> rows = cutoffTable(steps);
@@ -109,10 +109,9 @@ std::string levelsBlock(const Measurer& m) {
             }
     Peak middle = responsePeak(m.impulse({50, 50, 50}), rate);
     return "- with every control at 50 %, the loudest frequency (" + hertz(middle.hertz) + ") comes out " +
-           decibels(middle.decibels) + " against the input;\n" +
-           "- the loudest of all settings (Cutoff low " + percent(where.cutoffLow) + ", Cutoff high " +
-           percent(where.cutoffHigh) + ", Tone " + percent(where.tone) + ") gives " + decibels(loudest.decibels) +
-           " at " + hertz(loudest.hertz) + ".\n";
+           decibels(middle.decibels) + " against the input;\n" + "- the loudest of all settings (Cutoff low " +
+           percent(where.cutoffLow) + ", Cutoff high " + percent(where.cutoffHigh) + ", Tone " + percent(where.tone) +
+           ") gives " + decibels(loudest.decibels) + " at " + hertz(loudest.hertz) + ".\n";
 }
 
 std::string presetsBlock() {
@@ -120,8 +119,8 @@ std::string presetsBlock() {
     for (const FactoryPreset& p : factoryPresets) {
         std::vector<CutoffRow> low = cutoffTable({p.values[0]}), high = cutoffTable({p.values[1]});
         text += std::string("| ") + p.name + " | " + percent(p.values[0]) + " (" + hertz(low[0].lowHz) + ") | " +
-                percent(p.values[1]) + " (" + hertz(high[0].highHz) + ") | " + percent(p.values[2]) + " | ![" +
-                p.name + "](images/" + pictureName(p.name) + ") |\n";
+                percent(p.values[1]) + " (" + hertz(high[0].highHz) + ") | " + percent(p.values[2]) + " | ![" + p.name +
+                "](images/" + pictureName(p.name) + ") |\n";
     }
     return text;
 }
@@ -130,8 +129,7 @@ void drawPresets(const Measurer& m, const std::string& folder) {
     ResponseCurve neutral = magnitudeCurve(m.impulse({50, 50, 50}), rate, 20, 20000, 600);
     neutral.label = "every control at 50 %";
     for (const FactoryPreset& p : factoryPresets) {
-        ResponseCurve curve =
-            magnitudeCurve(m.impulse({p.values[0], p.values[1], p.values[2]}), rate, 20, 20000, 600);
+        ResponseCurve curve = magnitudeCurve(m.impulse({p.values[0], p.values[1], p.values[2]}), rate, 20, 20000, 600);
         curve.label = p.name;
         PlotOutput plot;
         std::string error, path = folder + "/" + pictureName(p.name);
@@ -174,7 +172,7 @@ std::string fill(const std::string& source, const std::map<std::string, std::str
     return result + source.substr(at);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string bundle, source, output, images;
@@ -185,12 +183,18 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) die(arg + " wants a value", 2);
             return argv[++i];
         };
-        if (arg == "--bundle") bundle = value();
-        else if (arg == "--source") source = value();
-        else if (arg == "--output") output = value();
-        else if (arg == "--images") images = value();
-        else if (arg == "--check") check = true;
-        else die(std::string("unknown argument ") + arg + "\n" + usageText, 2);
+        if (arg == "--bundle")
+            bundle = value();
+        else if (arg == "--source")
+            source = value();
+        else if (arg == "--output")
+            output = value();
+        else if (arg == "--images")
+            images = value();
+        else if (arg == "--check")
+            check = true;
+        else
+            die(std::string("unknown argument ") + arg + "\n" + usageText, 2);
     }
     if (bundle.empty() || source.empty() || check == !output.empty()) die(usageText, 2);
 
@@ -208,8 +212,8 @@ int main(int argc, char** argv) {
         bool current = true;
         for (const auto& [name, table] : tables)
             if (seen.count(name) == 0 || seen[name] != table) {
-                std::fprintf(stderr, "gs_manual: %s: the table \"%s\" is not what the engine gives now:\n%s", source.c_str(),
-                             name.c_str(), table.c_str());
+                std::fprintf(stderr, "gs_manual: %s: the table \"%s\" is not what the engine gives now:\n%s",
+                             source.c_str(), name.c_str(), table.c_str());
                 current = false;
             }
         if (!current) std::fprintf(stderr, "gs_manual: update it with --output %s\n", source.c_str());

@@ -42,7 +42,8 @@ std::string utf8(const char16* text, std::size_t capacity) {
 
 std::string text8(const char8* text, std::size_t capacity) {
     std::string out;
-    for (std::size_t i = 0; i < capacity && text[i]; ++i) out += text[i];
+    for (std::size_t i = 0; i < capacity && text[i]; ++i)
+        out += text[i];
     return out;
 }
 
@@ -60,15 +61,15 @@ Json subCategoryList(const std::string& joined) {
 }
 
 std::string bundleName(std::string dir) {
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+        dir.pop_back();
     std::size_t slash = dir.find_last_of("/\\");
     std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0) name.resize(name.size() - 5);
     return name;
 }
 
-
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "abi/vst3_abi.h"
-#include "vst3/tables.h"
 #include "common/preset.h"
+#include "engine/factory_presets.h"
 #include "host/stream.h"
 #include "host/uid_hex.h"
-#include "engine/factory_presets.h"
+#include "vst3/tables.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string componentState(const FactoryPreset& p) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -31,7 +31,8 @@ namespace {
 // "Cutoff_LOW" -> "cutoff low": the form in which names are compared.
 std::string comparable(const std::string& name) {
     std::string key = parameterTitleFromName(name);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return key;
 }
 
@@ -40,8 +41,8 @@ bool knownParameter(const std::string& name) {
     return key == "cutoff low" || key == "cutoff high" || key == "tone";
 }
 
-bool makePoint(const std::string& time, const std::string& parameter, const std::string& value,
-               AutomationPoint* point, std::string* error) {
+bool makePoint(const std::string& time, const std::string& parameter, const std::string& value, AutomationPoint* point,
+               std::string* error) {
     if (!parseNumber(time, &point->seconds) || point->seconds < 0) {
         *error = "automation time \"" + time + "\" is not a time in seconds (0 or more)";
         return false;
@@ -51,8 +52,8 @@ bool makePoint(const std::string& time, const std::string& parameter, const std:
         return false;
     }
     if (!knownParameter(parameter)) {
-        *error = "automation names no parameter of the plug-in: \"" + parameter + "\" (it has " +
-                 automatedParameters + ")";
+        *error =
+            "automation names no parameter of the plug-in: \"" + parameter + "\" (it has " + automatedParameters + ")";
         return false;
     }
     point->parameter = parameter;
@@ -73,7 +74,7 @@ std::string withoutComment(const std::string& line) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::string* error) {
     std::size_t first = text.find(':');
@@ -88,7 +89,7 @@ bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::
 }
 
 bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         *error = path + ": is a folder, not an automation file";
         return false;
@@ -106,7 +107,7 @@ bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* p
         std::string time, parameter, value, extra;
         if (!(fields >> time)) continue;
         fields >> std::ws;
-        bool joined = false;  // the value follows the closing quote without a space
+        bool joined = false; // the value follows the closing quote without a space
         if (fields.peek() == '"') {
             fields.get();
             std::getline(fields, parameter, '"');
@@ -149,10 +150,10 @@ std::string listPoints(const std::vector<AutomationPoint>& points) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string dropRepeatedPoints(std::vector<AutomationPoint>* points, int sampleRate) {
-    std::map<std::pair<std::string, std::int64_t>, std::size_t> last;  // parameter and sample: the last point
+    std::map<std::pair<std::string, std::int64_t>, std::size_t> last; // parameter and sample: the last point
     for (std::size_t i = 0; i < points->size(); ++i)
         last[{comparable((*points)[i].parameter), sampleOfTime((*points)[i].seconds, sampleRate)}] = i;
     std::vector<AutomationPoint> kept, dropped;

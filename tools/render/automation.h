@@ -7,9 +7,9 @@
 
 struct AutomationPoint {
     double seconds;
-    std::string parameter;  // a parameter title or its option name ("tone", "cutoff-low")
+    std::string parameter; // a parameter title or its option name ("tone", "cutoff-low")
     double percent;
-    std::string where;      // where it was given: "FILE:LINE" or "--automate TEXT"
+    std::string where; // where it was given: "FILE:LINE" or "--automate TEXT"
 };
 
 // The parameters automation may name, as option names.

@@ -18,7 +18,7 @@ struct PluckedString {
         std::size_t period = static_cast<std::size_t>(std::lround(demoSampleRate / frequency));
         line.assign(period < 2 ? 2 : period, 0.0);
         for (double& v : line) {
-            *seed = *seed * 1664525u + 1013904223u;  // fixed LCG: the same demo on every run
+            *seed = *seed * 1664525u + 1013904223u; // fixed LCG: the same demo on every run
             v = static_cast<double>(*seed >> 8) / 8388608.0 - 1.0;
         }
         pos = 0;
@@ -36,7 +36,7 @@ struct PluckedString {
 };
 
 struct RiffNote {
-    int semitone;  // above low E (82.41 Hz); -1 is a rest
+    int semitone; // above low E (82.41 Hz); -1 is a rest
     int eighths;
     bool muted;
 };
@@ -44,11 +44,11 @@ struct RiffNote {
 // Two bars at 140 beats per minute, played twice: chugs on E, then a
 // climb through G, A and back.
 constexpr RiffNote riff[] = {
-    {0, 1, true},  {0, 1, true},  {0, 1, true}, {3, 2, false}, {0, 1, true}, {0, 1, true},  {5, 1, false},
-    {-1, 1, false}, {0, 1, true},  {0, 1, true}, {7, 2, false}, {5, 1, false}, {3, 2, false}, {0, 1, false},
+    {0, 1, true},   {0, 1, true}, {0, 1, true}, {3, 2, false}, {0, 1, true},  {0, 1, true},  {5, 1, false},
+    {-1, 1, false}, {0, 1, true}, {0, 1, true}, {7, 2, false}, {5, 1, false}, {3, 2, false}, {0, 1, false},
 };
 
-}  // namespace
+} // namespace
 
 std::vector<float> demoRiff() {
     const double eighth = 60.0 / 140.0 / 2.0;
@@ -65,9 +65,11 @@ std::vector<float> demoRiff() {
             std::size_t length = static_cast<std::size_t>(std::lround(note.eighths * eighth * demoSampleRate));
             if (note.semitone >= 0) {
                 double root = lowE * std::pow(2.0, note.semitone / 12.0);
-                for (int s = 0; s < 3; ++s) strings[s].pluck(root * intervals[s], note.muted ? 0.97 : 0.996, &seed);
+                for (int s = 0; s < 3; ++s)
+                    strings[s].pluck(root * intervals[s], note.muted ? 0.97 : 0.996, &seed);
             } else {
-                for (PluckedString& s : strings) s.damping = 0.9;  // a rest: the hand stops the strings
+                for (PluckedString& s : strings)
+                    s.damping = 0.9; // a rest: the hand stops the strings
             }
             for (std::size_t i = 0; i < length; ++i) {
                 dry.push_back((strings[0].next() + strings[1].next() + strings[2].next()) / 3.0);
@@ -75,7 +77,8 @@ std::vector<float> demoRiff() {
         }
     }
     // Let the last chord ring out for half a second.
-    for (int i = 0; i < demoSampleRate / 2; ++i) dry.push_back((strings[0].next() + strings[1].next() + strings[2].next()) / 3.0);
+    for (int i = 0; i < demoSampleRate / 2; ++i)
+        dry.push_back((strings[0].next() + strings[1].next() + strings[2].next()) / 3.0);
 
     // Overdrive: a soft clipper x / (1 + |x|) after the gain, as an amp
     // before the cabinet would do; the cabinet then takes off its fizz.

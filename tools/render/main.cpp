@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int minRate = 22050;   // the high cutoff reaches 8 kHz; it must stay well below Nyquist
+constexpr int minRate = 22050; // the high cutoff reaches 8 kHz; it must stay well below Nyquist
 constexpr int maxRate = 384000;
-constexpr double progressSeconds = 20.0;  // shorter files render too fast for a bar to help
+constexpr double progressSeconds = 20.0; // shorter files render too fast for a bar to help
 
 // A read-only file stays, although renaming over it would replace it.  The
 // superuser may write anything, so for it a file without any write
@@ -33,8 +33,8 @@ bool writable(const std::string& path, const struct stat& st) {
 
 // Whether `a` and `b` name the same existing file, by any spelling or link.
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa{};
-    struct stat sb{};
+    struct stat sa {};
+    struct stat sb {};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -43,9 +43,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 // --no-clobber.
 void checkDestination(const Options& o, const std::string& path) {
     if (!o.input.empty() && sameFile(path, o.input)) die(path + " is the input file; name another file to write", 2);
-    struct stat st{};
+    struct stat st {};
     if (o.noClobber && lstat(path.c_str(), &st) == 0) die(path + " exists; --no-clobber leaves it as it is", 2);
-    if (stat(path.c_str(), &st) != 0) return;  // a new file
+    if (stat(path.c_str(), &st) != 0) return; // a new file
     if (S_ISDIR(st.st_mode)) die(path + ": is a folder", 2);
     if (!writable(path, st)) die(path + " is read-only; it is left as it is", 2);
 }
@@ -68,7 +68,7 @@ void takePresets(Options* o, std::string* presetToSave) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
 
     // Points after the last sample rendered (the input's, then the tail's)
     // were never reached.
-    std::int64_t rendered = (o.input.empty() ? static_cast<std::int64_t>(demoAt) : reader.framesRead) +
-                            tailFrames(o.render, sampleRate);
+    std::int64_t rendered =
+        (o.input.empty() ? static_cast<std::int64_t>(demoAt) : reader.framesRead) + tailFrames(o.render, sampleRate);
     std::string past = dropPointsPast(&o.render.automation, sampleRate, rendered);
     if (!past.empty()) warnings.push_back(past);
     std::string warning;
@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     // The float formats keep peaks above full scale; FLAC holds integers.
     if (writer.clipped > 0)
         warnings.push_back(std::to_string(writer.clipped) + " samples beyond full scale were clipped in " + o.output);
-    for (const std::string& w : warnings) complain("warning: " + w);
+    for (const std::string& w : warnings)
+        complain("warning: " + w);
     return 0;
 }

@@ -48,16 +48,18 @@ const OptionRow<Options> optionTable[] = {
      [](Options* o, const std::string& v) { percentValue(o, 1, "cutoff-high", v); }},
     {"tone", 0, "PERCENT", "0 to 100 (default 50)",
      [](Options* o, const std::string& v) { percentValue(o, 2, "tone", v); }},
-    {"preset", 0, "FILE", "start from the values of a .vstpreset; --cutoff-low,\n--cutoff-high and --tone given too take their place",
+    {"preset", 0, "FILE",
+     "start from the values of a .vstpreset; --cutoff-low,\n--cutoff-high and --tone given too take their place",
      [](Options* o, const std::string& v) {
          if (v.empty()) die("--preset wants a file name", 2);
          o->preset = v;
      }},
-    {"save-preset", 0, "FILE", "write the settings as FILE.vstpreset, named by its file name;\nrenders nothing unless INPUT or -o is given too",
+    {"save-preset", 0, "FILE",
+     "write the settings as FILE.vstpreset, named by its file name;\nrenders nothing unless INPUT or -o is given too",
      [](Options* o, const std::string& v) {
          const std::string extension = ".vstpreset";
          std::size_t slash = v.find_last_of('/');
-         std::string name = slash == std::string::npos ? v : v.substr(slash + 1);  // the preset's name and the extension
+         std::string name = slash == std::string::npos ? v : v.substr(slash + 1); // the preset's name and the extension
          if (name.size() <= extension.size() ||
              name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
              die("--save-preset wants a file name ending in .vstpreset, not \"" + v + "\"", 2);
@@ -83,8 +85,7 @@ const OptionRow<Options> optionTable[] = {
      "render SECONDS (0 to 60) past the input's end, for the\nfilters to decay (default 0: the input's length)",
      [](Options* o, const std::string& v) {
          double t = 0;
-         if (!parseNumber(v, &t) || t < 0 || t > 60)
-             die("--tail wants seconds from 0 to 60, not \"" + v + "\"", 2);
+         if (!parseNumber(v, &t) || t < 0 || t > 60) die("--tail wants seconds from 0 to 60, not \"" + v + "\"", 2);
          o->render.tail = t;
      }},
     {"automate", 0, "T:PARAM:V",
@@ -100,11 +101,13 @@ const OptionRow<Options> optionTable[] = {
          std::string error;
          if (!readAutomationFile(v, &o->render.automation, &error)) die(error, 2);
      }},
-    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with", [](Options*, const std::string&) {
+    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with",
+     [](Options*, const std::string&) {
          std::puts("gs_render " GS_VERSION);
          std::exit(0);
      }},
-    {"help", 'h', nullptr, "this text", [](Options*, const std::string&) {
+    {"help", 'h', nullptr, "this text",
+     [](Options*, const std::string&) {
          printUsage();
          std::exit(0);
      }},
@@ -129,7 +132,7 @@ std::string defaultOutput(const std::string& input) {
     return stem + "-cab.wav";
 }
 
-}  // namespace
+} // namespace
 
 Options parseOptions(int argc, char** argv) {
     setToolName("gs_render");

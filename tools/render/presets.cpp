@@ -16,7 +16,7 @@ bool open(PluginRun* run, const std::string& bundle, int rows[3], std::string* e
     return pluginRunOpenControls(run, bundle, 48000, 512, rows, error);
 }
 
-}  // namespace
+} // namespace
 
 bool loadPreset(const std::string& bundle, const std::string& path, double values[3], std::string* error) {
     PluginRun run;
@@ -28,7 +28,8 @@ bool loadPreset(const std::string& bundle, const std::string& path, double value
         *error = path + ": the plug-in refuses the state in it (" + std::to_string(state.size()) + " bytes)";
         ok = false;
     }
-    for (int i = 0; ok && i < 3; ++i) values[i] = pluginRunValue(run, rows[i]);
+    for (int i = 0; ok && i < 3; ++i)
+        values[i] = pluginRunValue(run, rows[i]);
     pluginRunClose(&run);
     return ok;
 }
@@ -37,8 +38,9 @@ bool makePreset(const std::string& bundle, const double values[3], std::string* 
     PluginRun run;
     int rows[3];
     if (!open(&run, bundle, rows, error)) return false;
-    for (int i = 0; i < 3; ++i) pluginRunQueue(&run, rows[i], 0, values[i]);
-    pluginRunProcess(&run, nullptr, nullptr, 0);  // the processor takes the values
+    for (int i = 0; i < 3; ++i)
+        pluginRunQueue(&run, rows[i], 0, values[i]);
+    pluginRunProcess(&run, nullptr, nullptr, 0); // the processor takes the values
     std::string state;
     bool ok = pluginRunGetState(&run, &state);
     if (!ok) *error = "the plug-in gives no state";

@@ -10,8 +10,8 @@
 namespace {
 
 struct Event {
-    std::int64_t sample;  // INT64_MAX for a time beyond any input
-    int parameter;        // index into PluginRun::parameters
+    std::int64_t sample; // INT64_MAX for a time beyond any input
+    int parameter;       // index into PluginRun::parameters
     double percent;
     double seconds;
 };
@@ -28,7 +28,8 @@ struct ProgressBar {
         shown = percent;
         char bar[41];
         int filled = percent * 40 / 100;
-        for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : ' ';
+        for (int i = 0; i < 40; ++i)
+            bar[i] = i < filled ? '#' : ' ';
         bar[40] = 0;
         std::fprintf(stderr, "\rrendering [%s] %3d %%", bar, percent);
         if (percent == 100) std::fputc('\n', stderr);
@@ -46,7 +47,8 @@ struct ProgressBar {
 bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings& settings, int sampleRate,
                    std::vector<Event>* events, std::string* error) {
     double initial[3] = {settings.cutoffLow, settings.cutoffHigh, settings.tone};
-    for (int i = 0; i < 3; ++i) events->push_back({0, rows[i], initial[i], 0.0});
+    for (int i = 0; i < 3; ++i)
+        events->push_back({0, rows[i], initial[i], 0.0});
     for (const AutomationPoint& point : settings.automation) {
         int index = pluginRunFindParameter(run, point.parameter);
         if (index < 0) index = pluginRunFindParameter(run, parameterTitleFromName(point.parameter));
@@ -63,7 +65,7 @@ bool collectEvents(const PluginRun& run, const int rows[3], const RenderSettings
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t tailFrames(const RenderSettings& settings, int sampleRate) {
     return static_cast<std::int64_t>(std::round(settings.tail * sampleRate));
@@ -74,7 +76,8 @@ bool renderStream(const RenderSettings& settings, int sampleRate, int channels, 
     std::vector<PluginRun> runs(static_cast<std::size_t>(channels));
     int rows[3];
     auto closeAll = [&] {
-        for (PluginRun& run : runs) pluginRunClose(&run);
+        for (PluginRun& run : runs)
+            pluginRunClose(&run);
     };
     for (PluginRun& run : runs)
         if (!pluginRunOpenControls(&run, settings.bundle, sampleRate, settings.blockSize, rows, error)) {
@@ -90,17 +93,20 @@ bool renderStream(const RenderSettings& settings, int sampleRate, int channels, 
     }
     std::size_t next = 0;
     auto queue = [&](const Event& e) {
-        for (PluginRun& run : runs) pluginRunQueue(&run, e.parameter, 0, e.percent);
+        for (PluginRun& run : runs)
+            pluginRunQueue(&run, e.parameter, 0, e.percent);
     };
-    for (; next < events.size() && events[next].sample == 0; ++next) queue(events[next]);
-    for (PluginRun& run : runs) pluginRunSettle(&run);
+    for (; next < events.size() && events[next].sample == 0; ++next)
+        queue(events[next]);
+    for (PluginRun& run : runs)
+        pluginRunSettle(&run);
 
     const auto block = static_cast<std::size_t>(settings.blockSize);
     const auto width = static_cast<std::size_t>(channels);
     std::vector<float> frames(block * width);
-    std::vector<float> lanes(channels > 1 ? block * width : 0);  // channel by channel
+    std::vector<float> lanes(channels > 1 ? block * width : 0); // channel by channel
     ProgressBar progress{settings.progress};
-    std::int64_t done = 0, silence = -1;  // frames of the tail left, once the input has ended
+    std::int64_t done = 0, silence = -1; // frames of the tail left, once the input has ended
     bool ok = true;
     while (ok) {
         std::int64_t got = silence < 0 ? read(frames.data(), settings.blockSize, error) : 0;
@@ -119,10 +125,12 @@ bool renderStream(const RenderSettings& settings, int sampleRate, int channels, 
         float* lane0 = channels > 1 ? lanes.data() : frames.data();
         if (channels > 1)
             for (std::size_t i = 0; i < count; ++i)
-                for (std::size_t c = 0; c < width; ++c) lanes[c * block + i] = frames[i * width + c];
+                for (std::size_t c = 0; c < width; ++c)
+                    lanes[c * block + i] = frames[i * width + c];
         // Blocks end where a point falls, so that each point is at offset 0.
         for (std::int64_t start = 0; start < got;) {
-            for (; next < events.size() && events[next].sample == done + start; ++next) queue(events[next]);
+            for (; next < events.size() && events[next].sample == done + start; ++next)
+                queue(events[next]);
             std::int64_t end = got;
             if (next < events.size() && events[next].sample < done + got) end = events[next].sample - done;
             for (std::size_t c = 0; c < width; ++c) {
@@ -133,12 +141,13 @@ bool renderStream(const RenderSettings& settings, int sampleRate, int channels, 
         }
         if (channels > 1)
             for (std::size_t i = 0; i < count; ++i)
-                for (std::size_t c = 0; c < width; ++c) frames[i * width + c] = lanes[c * block + i];
+                for (std::size_t c = 0; c < width; ++c)
+                    frames[i * width + c] = lanes[c * block + i];
         ok = write(frames.data(), static_cast<int>(got), error);
         done += got;
         progress.update(done, length);
     }
     progress.finish();
     closeAll();
-    return ok;  // points past the end were never reached; the caller says so
+    return ok; // points past the end were never reached; the caller says so
 }

@@ -10,13 +10,13 @@
 
 struct RenderSettings {
     std::string bundle;
-    double cutoffLow = 50;   // percent
-    double cutoffHigh = 50;  // percent
-    double tone = 50;        // percent
-    int blockSize = 512;     // the longest process call
-    double tail = 0;         // seconds of silence rendered after the input, for the filters to decay
+    double cutoffLow = 50;  // percent
+    double cutoffHigh = 50; // percent
+    double tone = 50;       // percent
+    int blockSize = 512;    // the longest process call
+    double tail = 0;        // seconds of silence rendered after the input, for the filters to decay
     std::vector<AutomationPoint> automation;
-    bool progress = false;  // draw a progress bar on stderr
+    bool progress = false; // draw a progress bar on stderr
 };
 
 // Fills up to n frames of interleaved samples; the count given (0 at the

@@ -11,8 +11,8 @@
 
 struct CutoffRow {
     double percent;
-    double lowHz;   // the high-pass and the low bump
-    double highHz;  // the low-pass and the high bump
+    double lowHz;  // the high-pass and the low bump
+    double highHz; // the low-pass and the high bump
 };
 
 // Cutoff low and Cutoff high at `percents`, in Hz, as the DSP sets them.

@@ -40,11 +40,13 @@ const OptionRow<Settings> optionTable[] = {
          if (!parseNumber(v, &s->rate) || s->rate < 22050 || s->rate > 384000)
              die("--rate wants a sample rate from 22050 to 384000 Hz, not \"" + v + "\"", 2);
      }},
-    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with", [](Settings*, const std::string&) {
+    {"version", 0, nullptr, "the version of the tool and the plug-in it comes with",
+     [](Settings*, const std::string&) {
          std::puts("gs_response " GS_VERSION);
          std::exit(0);
      }},
-    {"help", 'h', nullptr, "this text", [](Settings*, const std::string&) {
+    {"help", 'h', nullptr, "this text",
+     [](Settings*, const std::string&) {
          printUsage();
          std::exit(0);
      }},
@@ -73,7 +75,7 @@ std::string legend(int control, const char* title, double percent) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     setToolName("gs_response");

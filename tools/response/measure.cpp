@@ -12,8 +12,9 @@ bool measureImpulse(const std::string& bundle, double sampleRate, int length, co
     int rows[3];
     if (!pluginRunOpenControls(&run, bundle, sampleRate, block, rows, error)) return false;
     double percent[3] = {setting.cutoffLow, setting.cutoffHigh, setting.tone};
-    for (int i = 0; i < 3; ++i) pluginRunQueue(&run, rows[i], 0, percent[i]);
-    pluginRunSettle(&run);  // the plug-in starts from the values instead of gliding towards them
+    for (int i = 0; i < 3; ++i)
+        pluginRunQueue(&run, rows[i], 0, percent[i]);
+    pluginRunSettle(&run); // the plug-in starts from the values instead of gliding towards them
 
     std::vector<float> in(static_cast<std::size_t>(length), 0.0f);
     in[0] = 1.0f;

@@ -15,7 +15,9 @@ extern char** environ;
 
 namespace {
 
-std::string reason(const std::string& path, const char* what) { return path + ": " + what + ": " + std::strerror(errno); }
+std::string reason(const std::string& path, const char* what) {
+    return path + ": " + what + ": " + std::strerror(errno);
+}
 
 void writeScript(FILE* gp, PlotFormat format, double topHertz, const std::string& title,
                  const std::vector<ResponsePanel>& panels) {
@@ -55,7 +57,7 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+} // namespace
 
 PlotFormat plotFormatForPath(const std::string& path) {
     auto endsWith = [&](const char* extension) {
@@ -79,7 +81,7 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
         *error = path + ": the picture's name must end in .png or .svg";
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         *error = path + ": is a folder, not a file name";
         return false;
@@ -110,8 +112,9 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
     if (failed) {
         close(pipeEnds[1]);
         plot->picture.remove();
-        *error = failed == ENOENT ? "gnuplot is not installed; it draws the picture (Debian: apt-get install gnuplot-nox)"
-                                  : "cannot start gnuplot: " + std::string(std::strerror(failed));
+        *error = failed == ENOENT
+                     ? "gnuplot is not installed; it draws the picture (Debian: apt-get install gnuplot-nox)"
+                     : "cannot start gnuplot: " + std::string(std::strerror(failed));
         return false;
     }
     plot->gnuplot = pid;
@@ -135,7 +138,7 @@ bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector
     plot->script = nullptr;
     int status = waitFor(plot->gnuplot);
     plot->gnuplot = -1;
-    struct stat st{};
+    struct stat st {};
     bool drawn = written && status == 0 && stat(plot->picture.path().c_str(), &st) == 0 && st.st_size > 0;
     if (!drawn) {
         *error = "gnuplot failed to draw the picture";

@@ -8,9 +8,9 @@
 #include "common/temp_file.h"
 
 struct ResponseSetting {
-    double cutoffLow;   // percent
-    double cutoffHigh;  // percent
-    double tone;        // percent
+    double cutoffLow;  // percent
+    double cutoffHigh; // percent
+    double tone;       // percent
 };
 
 struct ResponseCurve {
@@ -52,7 +52,7 @@ double plotTopHertz(double sampleRate);
 struct PlotOutput {
     std::string path;
     PlotFormat format = PlotFormat::none;
-    double topHertz = 20000;  // the end of the frequency axis
+    double topHertz = 20000; // the end of the frequency axis
     TempFile picture;        // beside the destination; also goes on Ctrl-C
     int gnuplot = -1;        // process id
     FILE* script = nullptr;  // gnuplot's standard input

@@ -65,7 +65,7 @@ void forget(void* p) {
         }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -87,8 +87,10 @@ void* realloc(void* old, std::size_t n) {
     if (refuse()) return nullptr;
     forget(old);
     void* p = __libc_realloc(old, n);
-    if (p) note(p);
-    else if (old && n) note(old);  // a failed realloc keeps the old block
+    if (p)
+        note(p);
+    else if (old && n)
+        note(old); // a failed realloc keeps the old block
     return p;
 }
 
@@ -114,7 +116,7 @@ void free(void* p) {
     __libc_free(p);
 }
 
-}  // extern "C"
+} // extern "C"
 
 int heapCallsDuring(void (*what)(void*), void* arg) {
     heapCalls = 0;
@@ -126,7 +128,8 @@ int heapCallsDuring(void (*what)(void*), void* arg) {
 
 void heapArm(int n) {
     stretch = HeapStretch{};
-    for (void*& slot : taken) slot = nullptr;
+    for (void*& slot : taken)
+        slot = nullptr;
     failAt = n;
     armed.store(true);
 }

@@ -16,9 +16,9 @@
 int heapCallsDuring(void (*what)(void*), void* arg);
 
 struct HeapStretch {
-    int attempts = 0;     // allocations asked for while armed
-    bool failed = false;  // the chosen one was reached and refused
-    int live = 0;         // blocks taken while armed and not given back
+    int attempts = 0;    // allocations asked for while armed
+    bool failed = false; // the chosen one was reached and refused
+    int live = 0;        // blocks taken while armed and not given back
 };
 
 // Starts a stretch in which allocation number `failAt` (counted from 1)

@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <sys/resource.h>
-#include <sndfile.h>
 #include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +62,8 @@ std::vector<std::vector<float>> readChannels(const std::string& path, int* rate)
     sf_close(f);
     if (rate) *rate = info.samplerate;
     std::vector<std::vector<float>> channels(static_cast<std::size_t>(info.channels));
-    for (std::size_t i = 0; i < all.size(); ++i) channels[i % channels.size()].push_back(all[i]);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        channels[i % channels.size()].push_back(all[i]);
     return channels;
 }
 
@@ -83,7 +84,8 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
                             const std::vector<std::string>& environment) {
     std::string out = logs + "/stdout", err = logs + "/stderr";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -94,8 +96,11 @@ RunningProgram startProgram(const std::string& program, const std::vector<std::s
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         // The signals a test sends act as they do for a program started from
         // a terminal, even where this test was started with them ignored.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
-        struct rlimit noCore{0, 0};  // SIGQUIT leaves no core file among the test's files
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            signal(sig, SIG_DFL);
+        struct rlimit noCore {
+            0, 0
+        }; // SIGQUIT leaves no core file among the test's files
         setrlimit(RLIMIT_CORE, &noCore);
         if (!path.empty()) setenv("PATH", path.c_str(), 1);
         for (const std::string& e : environment) {

@@ -36,11 +36,11 @@ std::vector<std::vector<float>> readChannels(const std::string& path, int* rate 
 std::string fileBytes(const std::string& path);
 
 struct ProgramResult {
-    int exitCode;  // 128 + the signal's number if a signal ended it
+    int exitCode; // 128 + the signal's number if a signal ended it
     std::string stdoutText;
     std::string stderrText;
-    int signal = 0;     // the signal that ended it, or 0
-    long maxRssKb = 0;  // the largest resident size it reached
+    int signal = 0;    // the signal that ended it, or 0
+    long maxRssKb = 0; // the largest resident size it reached
 };
 
 // A program started with `args` as they stand (no shell), in the folder

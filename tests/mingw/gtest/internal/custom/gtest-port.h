@@ -12,7 +12,7 @@ namespace testing {
 namespace internal {
 
 class Notification {
-public:
+  public:
     Notification() = default;
     Notification(const Notification&) = delete;
     Notification& operator=(const Notification&) = delete;
@@ -24,9 +24,9 @@ public:
         }
     }
 
-private:
+  private:
     std::atomic<bool> notified_{false};
 };
 
-}  // namespace internal
-}  // namespace testing
+} // namespace internal
+} // namespace testing
