@@ -53,14 +53,12 @@ void clapPluginDestroy(const clap_plugin_t* plugin) {
 }
 
 // A rate that the filters cannot work at is refused.  Values that wait for
-// the audio thread (a loaded state) reach the DSP before its reset, as at
-// the start of a block without events, so the first block starts settled on
-// them instead of gliding in from the old ones.
+// the audio thread (a loaded state) reach the DSP before its reset.
 bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, uint32) {
     clapPlugin* p = clapPluginFrom(plugin);
     if (!p->initialised || p->active) return false;
     if (!pluginDspRateWorks(sampleRate)) return false;
-    clapIntake(p, nullptr, true);
+    exchangeAdoptWaiting(p);
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
     p->active = 1;

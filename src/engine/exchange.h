@@ -97,6 +97,17 @@ template <class R> void exchangeAdopt(R* p) {
     p->stateChanged = 0;
 }
 
+// Off the audio thread, before the DSP is reset for an activation: what the
+// state calls left (a state loaded while inactive, changes recorded while a
+// state call held the lock) reaches the DSP, so that the first block starts
+// settled on it.  A lock that is not to be had leaves it for the first
+// intake, which then glides.
+template <class R> void exchangeAdoptWaiting(R* p) {
+    if (!exchangeLockWait(p)) return;
+    exchangeAdopt(p);
+    exchangeLockRelease(p);
+}
+
 // The start of an intake on the audio thread: one try for the lock, and
 // with it what the state calls left.  True: the lock is held until
 // exchangeIntakeEnd.

@@ -4,8 +4,9 @@
 // Controls arrive as plain percent values on their ports.  Each run takes
 // them through the engine's exchange (a plain value adjusted to its row,
 // NaN passed over, only a change handed to the DSP) before the block; with
-// no state calls there is no lock, and each value reaches the DSP at once.  The first run after activate then settles
-// the DSP on them, so that a session opens on its saved values instead of gliding in.
+// no state calls there is no lock, and each value reaches the DSP at once.
+// The first run after activate then settles the DSP on them, so that a
+// session opens on its saved values instead of gliding in.
 //
 // The enable port switches between the cabinet and the input as it is,
 // crossfading between them; the filters keep running on the input while it
@@ -32,7 +33,7 @@ struct lv2Plugin {
     pluginDsp dsp;
     float sampleRate;
     float paramValues[parameterCount];     // plain values the DSP was last given, in data row order
-    const float* controls[parameterCount]; // control ports, in parameterInfo order
+    const float* controls[parameterCount]; // control ports, in parameterRows order
     const float* enabled;                  // the enable port
     const float* input;
     float* output;

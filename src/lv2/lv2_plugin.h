@@ -1,6 +1,6 @@
 // What the LV2 binding and its description generator agree on: the plug-in's
 // identity (the engine's, under LV2's names) and the port layout.  Ports 0 and 1 are the mono
-// audio input and output; the controls follow in parameterInfo order, one per
+// audio input and output; the controls follow in parameterRows order, one per
 // parameter, and the enable switch comes last, so that the ports of the
 // releases before it keep their indices.
 #pragma once

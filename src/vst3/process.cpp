@@ -8,14 +8,8 @@ tresult pluginSetActive(IComponent* self, TBool state) {
     plugin* p = pluginFromComponent(self);
     if (!state) return kResultOk;
     p->processingEnabled = p->inputActive && p->outputActive ? 1 : 0;
-    // Values waiting for the audio thread (a state loaded while inactive,
-    // changes recorded while a state call held the lock) reach the DSP
-    // before its reset, so that the first block starts settled on them.
     // Changes while active keep their glide.
-    if (exchangeLockWait(p)) {
-        exchangeAdopt(p);
-        exchangeLockRelease(p);
-    }
+    exchangeAdoptWaiting(p);
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
     return kResultOk;
@@ -31,30 +25,20 @@ float* channel(const AudioBusBuffers& bus, int32 c) { return bus.channelBuffers3
 // as a null channel pointer is no channel.
 int32 busCount(const AudioBusBuffers* buses, int32 numBuses) { return buses ? numBuses : 0; }
 
-void silenceOutputs(const ProcessData* data, int32 numSamples) {
+// Zeros in every output channel there is, in the samples' own type
+// (`channels` names the bus's 32-bit or 64-bit channel array): a host that
+// asks for 64-bit samples, which this processor does not render, gets
+// 64-bit zeros, not floats in doubles.
+template <class Sample>
+void silenceOutputs(const ProcessData* data, int32 numSamples, Sample** AudioBusBuffers::*channels) {
     if (numSamples <= 0) return;
     for (int32 b = 0; b < busCount(data->outputs, data->numOutputs); ++b) {
         const AudioBusBuffers& bus = data->outputs[b];
         for (int32 c = 0; c < bus.numChannels; ++c) {
-            float* out = channel(bus, c);
+            Sample* out = bus.*channels ? (bus.*channels)[c] : nullptr;
             if (!out) continue;
             for (int32 i = 0; i < numSamples; ++i)
-                out[i] = 0.0f;
-        }
-    }
-}
-
-// The same for a host that asks for 64-bit samples, which this processor
-// does not render: the outputs hold 64-bit zeros, not floats in doubles.
-void silenceOutputs64(const ProcessData* data, int32 numSamples) {
-    if (numSamples <= 0) return;
-    for (int32 b = 0; b < busCount(data->outputs, data->numOutputs); ++b) {
-        const AudioBusBuffers& bus = data->outputs[b];
-        for (int32 c = 0; c < bus.numChannels; ++c) {
-            double* out = bus.channelBuffers64 ? bus.channelBuffers64[c] : nullptr;
-            if (!out) continue;
-            for (int32 i = 0; i < numSamples; ++i)
-                out[i] = 0.0;
+                out[i] = Sample(0);
         }
     }
 }
@@ -76,7 +60,8 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     // size).  A 64-bit block gets silence in its own type and a refusal;
     // the parameters and the DSP stay as they were.
     if (data->symbolicSampleSize != kSample32) {
-        if (data->symbolicSampleSize == kSample64) silenceOutputs64(data, data->numSamples);
+        if (data->symbolicSampleSize == kSample64)
+            silenceOutputs(data, data->numSamples, &AudioBusBuffers::channelBuffers64);
         return kResultFalse;
     }
     fpModeSaved entry = fpModeEnterFlushToZero();
@@ -86,7 +71,7 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     // A negative count is outside the host contract; it renders nothing.
     int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
     if (!p->processingEnabled) {
-        silenceOutputs(data, numSamples);
+        silenceOutputs(data, numSamples, &AudioBusBuffers::channelBuffers32);
     } else {
         p->inputBuffers[0] = firstChannel(data->inputs, data->numInputs);
         p->outputBuffers[0] = firstChannel(data->outputs, data->numOutputs);
@@ -97,7 +82,7 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
         if (haveBoth || numSamples == 0) {
             pluginDspProcess(&p->dsp, p->inputBuffers, p->outputBuffers, static_cast<std::size_t>(numSamples));
         } else {
-            silenceOutputs(data, numSamples);
+            silenceOutputs(data, numSamples, &AudioBusBuffers::channelBuffers32);
         }
     }
 
