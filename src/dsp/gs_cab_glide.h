@@ -57,14 +57,6 @@ inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float targ
     return moved;
 }
 
-// Four settings smoothed side by side by gs_one_pole_step_snap_rel, one
-// lane each, under the plain decision (value != target).  The glide
-// (prev - x) * coef + x runs on unconditionally, which keeps the comparisons
-// off its chain; a lane stops where the plain step would, unmoved (it keeps
-// its value) or snapped (it takes its target), and holds that value from
-// then on, as the plain steps do within a block.  out[k][j] holds lane k's
-// value after sample j, up to the padded length; `moved` counts the samples
-// that moved each lane.
 // One sample of smooth4's lanes: the glide `g` advanced, the lanes that stop
 // at this sample held (`live` cleared, `held` their value), `moved` counted;
 // the value each lane has after the sample.
@@ -86,6 +78,14 @@ inline gs_f32x4 smooth4_step(gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_i32
     return gs_select4(*live, y, *held);
 }
 
+// Four settings smoothed side by side by gs_one_pole_step_snap_rel, one
+// lane each, under the plain decision (value != target).  The glide
+// (prev - x) * coef + x runs on unconditionally, which keeps the comparisons
+// off its chain; a lane stops where the plain step would, unmoved (it keeps
+// its value) or snapped (it takes its target), and holds that value from
+// then on, as the plain steps do within a block.  out[k][j] holds lane k's
+// value after sample j, up to the padded length; `moved` counts the samples
+// that moved each lane.
 inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 snap_thresh_sq, float* const out[4],
                     std::size_t count, gs_i32x4* moved) {
     gs_f32x4 band = target * snap_thresh_sq;
@@ -108,11 +108,16 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
 }
 
 // Keeps a computed value where the lane moved, else the value carried from
-// before; fills the carry up to the padded length.
-inline void carry(float* values, std::size_t moved, std::size_t count, float before) {
+// before; fills the carry up to `end`.
+inline void carry_to(float* values, std::size_t moved, std::size_t end, float before) {
     float last = moved ? values[moved - 1] : before;
-    for (std::size_t j = moved; j < padded(count); j++)
+    for (std::size_t j = moved; j < end; j++)
         values[j] = last;
+}
+
+// carry_to up to the padded length.
+inline void carry(float* values, std::size_t moved, std::size_t count, float before) {
+    carry_to(values, moved, padded(count), before);
 }
 
 // The rest of gs_svf_update_coeffs for `count` samples of one filter whose
@@ -257,27 +262,34 @@ inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low,
     a->out[3] = tl->prewarp_smoothed + lag;
 }
 
+// One sample k (below the count) of the gains' steps and smooth4's, on the
+// glide's values wherever the caller keeps them: in registers for a run of
+// samples, in the record for a sample beside the filter loop.
+inline void ahead_sample(glide_ahead* a, gs_f32x4* gains, gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_f32x4 target,
+                         std::size_t k) {
+    gs_f32x4 gd = *gains - a->gain_target;
+    gs_f32x4 gp = gd * a->gain_coef;
+    gs_f32x4 gn = gp + a->gain_target;
+    *gains = gn;
+    a->gain_low[k] = gn[0];
+    a->gain_high[k] = gn[1];
+    gs_f32x4 v = smooth4_step(g, held, live, &a->moved, target, a->coef, a->band);
+    a->out[0][k] = v[0];
+    a->out[1][k] = v[1];
+    a->out[2][k] = v[2];
+    a->out[3][k] = v[3];
+}
+
 // smooth4's steps for samples j .. j+w-1 (those below the count); past the
 // count, its fill with the final values.  Beside them, on a chain of their
 // own, the gains' steps for the same samples.
 inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
-    float* const* out = a->out;
     std::size_t end = j + w < a->count ? j + w : a->count;
     gs_f32x4 g = a->g, held = a->held, target = a->target;
     gs_u32x4 live = a->live;
     gs_f32x4 gains = a->gains;
-    for (std::size_t k = j; k < end; k++) {
-        gs_f32x4 gd = gains - a->gain_target;
-        gs_f32x4 gp = gd * a->gain_coef;
-        gains = gp + a->gain_target;
-        a->gain_low[k] = gains[0];
-        a->gain_high[k] = gains[1];
-        gs_f32x4 v = smooth4_step(&g, &held, &live, &a->moved, target, a->coef, a->band);
-        out[0][k] = v[0];
-        out[1][k] = v[1];
-        out[2][k] = v[2];
-        out[3][k] = v[3];
-    }
+    for (std::size_t k = j; k < end; k++)
+        ahead_sample(a, &gains, &g, &held, &live, target, k);
     a->g = g;
     a->held = held;
     a->live = live;
@@ -286,29 +298,13 @@ inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
         gs_f32x4 v = gs_select4(live, g, held);
         for (std::size_t k = j > a->count ? j : a->count; k < j + w; k++)
             for (int lane = 0; lane < gs_lanes; lane++)
-                out[lane][k] = v[lane];
+                a->out[lane][k] = v[lane];
     }
 }
 
 // ahead_smooth for the one sample k, below the count.
 inline void ahead_step(glide_ahead* a, std::size_t k) {
-    gs_f32x4 gd = a->gains - a->gain_target;
-    gs_f32x4 gp = gd * a->gain_coef;
-    gs_f32x4 gains = gp + a->gain_target;
-    a->gains = gains;
-    a->gain_low[k] = gains[0];
-    a->gain_high[k] = gains[1];
-    gs_f32x4 v = smooth4_step(&a->g, &a->held, &a->live, &a->moved, a->target, a->coef, a->band);
-    a->out[0][k] = v[0];
-    a->out[1][k] = v[1];
-    a->out[2][k] = v[2];
-    a->out[3][k] = v[3];
-}
-
-// Values j .. j+w-1 from `moved` on take `last`, as carry fills them.
-inline void fill(float* values, std::size_t moved, std::size_t j, std::size_t w, float last) {
-    for (std::size_t k = moved > j ? moved : j; k < j + w; k++)
-        values[k] = last;
+    ahead_sample(a, &a->gains, &a->g, &a->held, &a->live, a->target, k);
 }
 
 // The segment's records as the plain updates leave them: track's and

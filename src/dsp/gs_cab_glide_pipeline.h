@@ -32,10 +32,9 @@ inline lu below(std::size_t j, std::size_t end) {
     return __builtin_bit_cast(lu, index < static_cast<std::int32_t>(end));
 }
 
-// Values from `moved` on take the last moved one (or `before`), up to the
-// segment's length in whole lane groups: carry's fill.
+// carry up to the segment's length in whole lane groups.
 inline void carry_lanes(float* values, std::size_t moved, std::size_t count, float before) {
-    gs_cab_fast_detail::fill(values, moved, 0, (count + width - 1) / width * width, moved ? values[moved - 1] : before);
+    gs_cab_fast_detail::carry_to(values, moved, (count + width - 1) / width * width, before);
 }
 
 // derive's passes for one filter whose cutoff and prewarp moved nc and np
