@@ -144,6 +144,21 @@ inline lf min(lf a, lf b) { return gs_minf4(a, b); }
 inline lf recip(lf v) { return gs_recipf4(v); }
 inline lf sin_turns(lf v) { return gs_sin_turnsf4(v); }
 inline lf cos_turns(lf v) { return gs_cos_turnsf4(v); }
+inline lf from_quarters(const gs_f32x4* q) { return q[0]; }
+// Lane i: sample i-s of the vector `cur`, from `prev` (the vector before
+// it) where i < s.
+template <int s> inline lf shift(lf prev, lf cur) {
+    return __builtin_shufflevector(prev, cur, 4 - s, 5 - s, 6 - s, 7 - s);
+}
+// out[i] = {a[i], b[i], c[i], d[i]}.
+inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
+    lf ab_lo = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab_hi = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    lf cd_lo = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd_hi = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(ab_lo, cd_lo, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 6, 7);
+}
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide4
 
@@ -171,6 +186,26 @@ inline lf min(lf a, lf b) { return gs_minf8(a, b); }
 inline lf recip(lf v) { return gs_recipf8(v); }
 inline lf sin_turns(lf v) { return gs_sin_turnsf8(v); }
 inline lf cos_turns(lf v) { return gs_cos_turnsf8(v); }
+inline lf from_quarters(const gs_f32x4* q) { return __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7); }
+template <int s> inline lf shift(lf prev, lf cur) {
+    return __builtin_shufflevector(prev, cur, 8 - s, 9 - s, 10 - s, 11 - s, 12 - s, 13 - s, 14 - s, 15 - s);
+}
+// out[i] = {a[i], b[i], c[i], d[i]}: four samples in each half, the halves
+// stored apart.
+inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
+    lf ab_lo = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    lf ab_hi = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    lf cd_lo = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    lf cd_hi = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    lf q[4] = {__builtin_shufflevector(ab_lo, cd_lo, 0, 1, 8, 9, 4, 5, 12, 13),
+               __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 10, 11, 6, 7, 14, 15),
+               __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 8, 9, 4, 5, 12, 13),
+               __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 10, 11, 6, 7, 14, 15)};
+    for (int i = 0; i < 4; i++) {
+        out[i] = __builtin_shufflevector(q[i], q[i], 0, 1, 2, 3);
+        out[i + 4] = __builtin_shufflevector(q[i], q[i], 4, 5, 6, 7);
+    }
+}
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide8
 #if defined(__clang__)

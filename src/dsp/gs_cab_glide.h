@@ -7,9 +7,13 @@
 // of the plain per-sample updates.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
+#include "dsp/gs_cab.h"
 #include "dsp/gs_math_lanes.h"
 #include "dsp/gs_svf.h"
 
@@ -203,125 +207,246 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
     derive(low, tl, static_cast<std::size_t>(moved[2]), static_cast<std::size_t>(moved[3]), count);
 }
 
-// svf_track for the pipeline of gs_cab_glide_pipeline.h, each array with
-// `lag` samples before the segment's first: the last ones of the segment
-// before, for filter steps that run behind the others.
-inline constexpr std::size_t lag = 4;
-struct lag_track {
-    alignas(16) float cutoff_smoothed[lag + segment];
-    alignas(16) float prewarp_smoothed[lag + segment];
-    alignas(16) float gain_per_hz[lag + segment];
-    alignas(16) float integ_gain[lag + segment];
-    alignas(16) float feedback_sum[lag + segment];
-    alignas(16) float hp_norm[lag + segment];
+// The run of gs_cab_glide_pipeline.h: the samples of a gliding run in lane
+// groups of `group`, their values kept in rings of `ring` samples.  The
+// smoothing steps run `lead` samples ahead of the filters, and the passes
+// of a group run while the filters are on the group before it, so that a
+// sample's values are ready a group before its filter steps need them and
+// the ring still holds the `lag` samples before the filters' oldest.
+inline constexpr std::size_t group = 8;
+inline constexpr std::size_t lead = 2 * group;
+inline constexpr std::size_t ring = 4 * group;
+inline constexpr std::size_t lag = 3;
+static_assert(lag + group + lead <= ring, "the ring holds what the filters still read and what runs ahead");
+
+// The place of run sample k - back in the rings (k - back from -lag on).
+inline std::size_t slot(std::size_t k, std::size_t back = 0) { return (k + ring - back) & (ring - 1); }
+
+// One filter's coefficients after each sample's update: what
+// gs_svf_update_coeffs leaves in its record.
+struct ring_track {
+    alignas(32) float gain_per_hz[ring];
+    alignas(32) float integ_gain[ring];
+    alignas(32) float feedback_sum[ring];
+    alignas(32) float hp_norm[ring];
 };
 
-// The same updates group by group, for the pipeline of gs_cab_glide_pipeline.h:
-// a segment's four smoothed settings (smooth4's lanes and steps, its state
-// kept between groups) and where its results go.
-struct glide_ahead {
-    gs_svf_coeffs* high;
-    gs_svf_coeffs* low;
-    lag_track* th;
-    lag_track* tl;
-    std::size_t count;
+// What the packed filter step of sample u reads, in the lanes of its four
+// filters (the high-pass, the low-pass, the high bump, the low bump: each
+// on its own sample, u-1, u, u-2 and u-2): the states' previous cutoffs,
+// the four coefficients, and the bump gains (lanes 0 and 1, the low and
+// the high one, of sample u-2).
+struct packed_track {
+    gs_f32x4 cutoff_prev[ring];
+    gs_f32x4 gain_per_hz[ring];
+    gs_f32x4 integ_gain[ring];
+    gs_f32x4 feedback_sum[ring];
+    gs_f32x4 hp_norm[ring];
+    gs_f32x4 gains[ring];
+};
+
+// A gliding run: the coefficients of the high cutoff's filters (the
+// low-pass and the high bump) and of the low cutoff's (the high-pass and
+// the low bump), the same packed for the filter steps, the smoothed
+// settings after each sample, and the smoothing state.  smooth4's lanes: 0
+// and 1 the high filter's cutoff and prewarp, 2 and 3 the low filter's; the
+// two bump gains' glides (gs_one_pole_step, no snapping) in lanes 0 and 1
+// of their own, lanes 2 and 3 idle at zero.
+//
+// While every setting glides, the smoothing steps of a whole group run as
+// the bare glide (run_sample_glide), which is what smooth4's step does as
+// long as no setting stops; the group's start is kept, and if a setting
+// would have stopped in it, the group runs again with smooth4's steps
+// (run_settle_group), which then take every group after it.  Groups are
+// smoothed whole, past the run's end too, where their values are never
+// read.
+struct glide_run {
+    packed_track packed;
+    ring_track high, low;
+    gs_f32x4 smoothed_values[ring];
     gs_f32x4 g, held, target, coef, band;
     gs_u32x4 live;
-    gs_i32x4 moved;
-    // The two bump gains' glides (gs_one_pole_step, no snapping) in lanes 0
-    // and 1, lanes 2 and 3 idle at zero: kept from segment to segment, and
-    // their value after each sample goes to gain_low and gain_high.
+    gs_i32x4 moved; // samples that moved each lane so far: a prefix of the run
     gs_f32x4 gains, gain_target, gain_coef;
-    float* gain_low;
-    float* gain_high;
-    float* out[4]; // the smoothed settings' arrays, lane by lane
+    std::size_t smoothed; // samples smoothed so far, whole groups
+    // The group last smoothed as the bare glide: its first sample, the
+    // glide's values there, and the lanes that would have stopped in it.
+    bool glide_pending;
+    std::size_t glide_from;
+    gs_f32x4 glide_g, glide_gains;
+    gs_u32x4 glide_stops;
 };
 
-// track's set-up: lanes 0 and 1 the high filter's cutoff and prewarp, lanes
-// 2 and 3 the low filter's.
-inline void ahead_start(glide_ahead* a, gs_svf_coeffs* high, gs_svf_coeffs* low, lag_track* th, lag_track* tl,
-                        std::size_t count) {
-    a->high = high;
-    a->low = low;
-    a->th = th;
-    a->tl = tl;
-    a->count = count;
-    a->g = gs_f32x4{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
-    a->held = a->g;
-    a->target = gs_f32x4{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
-    a->coef = gs_f32x4{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
+// The run's start: the smoothing lanes as track sets them up, and the
+// samples before the run as the states and records hold them (the states'
+// previous cutoffs agree within each pair).
+inline void run_start(glide_run* r, const gs_cab_coeffs* c, const gs_cab_state* s) {
+    const gs_svf_coeffs* high = &c->lowpass_coeffs;
+    const gs_svf_coeffs* low = &c->highpass_coeffs;
+    r->g = gs_f32x4{high->cutoff_smoothed, high->prewarp_smoothed, low->cutoff_smoothed, low->prewarp_smoothed};
+    r->held = r->g;
+    r->target = gs_f32x4{high->cutoff, gs_svf_prewarp_target(high), low->cutoff, gs_svf_prewarp_target(low)};
+    r->coef = gs_f32x4{high->smoother.coef, high->smoother.coef, low->smoother.coef, low->smoother.coef};
     gs_f32x4 ssq{high->smoother.snap_thresh_sq, high->smoother.snap_thresh_sq, low->smoother.snap_thresh_sq,
                  low->smoother.snap_thresh_sq};
-    a->band = a->target * ssq;
-    a->band = a->band * a->target;
-    a->live = gs_splat4u(0xFFFFFFFFu);
-    a->moved = gs_splat4i(0);
-    a->out[0] = th->cutoff_smoothed + lag;
-    a->out[1] = th->prewarp_smoothed + lag;
-    a->out[2] = tl->cutoff_smoothed + lag;
-    a->out[3] = tl->prewarp_smoothed + lag;
+    r->band = r->target * ssq;
+    r->band = r->band * r->target;
+    r->live = gs_splat4u(0xFFFFFFFFu);
+    r->moved = gs_splat4i(0);
+    r->gains = gs_f32x4{c->gain_low.prev_out, c->gain_high.prev_out, 0.0f, 0.0f};
+    r->gain_target = gs_f32x4{c->gain_low_target, c->gain_high_target, 0.0f, 0.0f};
+    r->gain_coef = gs_f32x4{c->gain_low_smoother.coef, c->gain_high_smoother.coef, 0.0f, 0.0f};
+    r->smoothed = 0;
+    r->glide_pending = false;
+    const gs_svf_coeffs* rec[2] = {high, low};
+    ring_track* t[2] = {&r->high, &r->low};
+    float prev_high = s->lowpass_state.cutoff_prev, prev_low = s->highpass_state.cutoff_prev;
+    for (std::size_t k = 1; k <= lag; k++) {
+        std::size_t at = slot(0, k);
+        // Only the cutoffs are read before the run: the previous ones.
+        r->smoothed_values[at] = gs_f32x4{prev_high, 0.0f, prev_low, 0.0f};
+        for (std::size_t f = 0; f < 2; f++) {
+            t[f]->gain_per_hz[at] = rec[f]->gain_per_hz;
+            t[f]->integ_gain[at] = rec[f]->integ_gain;
+            t[f]->feedback_sum[at] = rec[f]->feedback_sum;
+            t[f]->hp_norm[at] = rec[f]->hp_norm;
+        }
+    }
+    // The gains of the two samples before the run, for the bumps' first
+    // two steps.
+    for (std::size_t k = 0; k < 2; k++)
+        r->packed.gains[k] = r->gains;
 }
 
-// One sample k (below the count) of the gains' steps and smooth4's, on the
-// glide's values wherever the caller keeps them: in registers for a run of
-// samples, in the record for a sample beside the filter loop.
-inline void ahead_sample(glide_ahead* a, gs_f32x4* gains, gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_f32x4 target,
-                         std::size_t k) {
-    gs_f32x4 gd = *gains - a->gain_target;
-    gs_f32x4 gp = gd * a->gain_coef;
-    gs_f32x4 gn = gp + a->gain_target;
+// The gains' step for sample k, kept for the filter step two samples on,
+// where the bumps take sample k.
+inline void run_gains(glide_run* r, gs_f32x4* gains, std::size_t k) {
+    gs_f32x4 gd = *gains - r->gain_target;
+    gs_f32x4 gp = gd * r->gain_coef;
+    gs_f32x4 gn = gp + r->gain_target;
     *gains = gn;
-    a->gain_low[k] = gn[0];
-    a->gain_high[k] = gn[1];
-    gs_f32x4 v = smooth4_step(g, held, live, &a->moved, target, a->coef, a->band);
-    a->out[0][k] = v[0];
-    a->out[1][k] = v[1];
-    a->out[2][k] = v[2];
-    a->out[3][k] = v[3];
+    r->packed.gains[slot(k + 2)] = gn;
 }
 
-// smooth4's steps for samples j .. j+w-1 (those below the count); past the
-// count, its fill with the final values.  Beside them, on a chain of their
-// own, the gains' steps for the same samples.
-inline void ahead_smooth(glide_ahead* a, std::size_t j, std::size_t w) {
-    std::size_t end = j + w < a->count ? j + w : a->count;
-    gs_f32x4 g = a->g, held = a->held, target = a->target;
-    gs_u32x4 live = a->live;
-    gs_f32x4 gains = a->gains;
-    for (std::size_t k = j; k < end; k++)
-        ahead_sample(a, &gains, &g, &held, &live, target, k);
-    a->g = g;
-    a->held = held;
-    a->live = live;
-    a->gains = gains;
-    if (j + w > a->count) {
-        gs_f32x4 v = gs_select4(live, g, held);
-        for (std::size_t k = j > a->count ? j : a->count; k < j + w; k++)
-            for (int lane = 0; lane < gs_lanes; lane++)
-                a->out[lane][k] = v[lane];
+// One sample k of the gains' steps and smooth4's, on the glide's values
+// wherever the caller keeps them.
+inline void run_sample(glide_run* r, gs_f32x4* gains, gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_i32x4* moved,
+                       std::size_t k) {
+    run_gains(r, gains, k);
+    r->smoothed_values[slot(k)] = smooth4_step(g, held, live, moved, r->target, r->coef, r->band);
+}
+
+// One sample k of the gains' steps and the bare glide of smooth4's lanes
+// (its operations while every lane is live and moves), with the lanes that
+// would stop here added to `stops`: unmoved (on their target) or snapped.
+inline void run_sample_glide(glide_run* r, gs_f32x4* gains, gs_f32x4* g, gs_u32x4* stops, std::size_t k) {
+    run_gains(r, gains, k);
+    gs_u32x4 still = std::bit_cast<gs_u32x4>(*g == r->target);
+    gs_f32x4 d = *g - r->target;
+    gs_f32x4 p = d * r->coef;
+    gs_f32x4 y = p + r->target;
+    gs_f32x4 e = y - r->target;
+    gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= r->band);
+    *stops = *stops | still | snap;
+    *g = y;
+    r->smoothed_values[slot(k)] = y;
+}
+
+// smooth4's steps up to sample `end`, in registers.
+inline void run_smooth_to(glide_run* r, std::size_t end) {
+    gs_f32x4 gains = r->gains, g = r->g, held = r->held;
+    gs_u32x4 live = r->live;
+    gs_i32x4 moved = r->moved;
+    for (std::size_t k = r->smoothed; k < end; k++)
+        run_sample(r, &gains, &g, &held, &live, &moved, k);
+    r->gains = gains;
+    r->g = g;
+    r->held = held;
+    r->live = live;
+    r->moved = moved;
+    if (end > r->smoothed) r->smoothed = end;
+}
+
+// Whether the next group may be smoothed as the bare glide: every lane
+// still live.
+inline bool run_all_live(const glide_run* r) {
+    return (r->live[0] & r->live[1] & r->live[2] & r->live[3]) == 0xFFFFFFFFu;
+}
+
+// Marks the group from r->smoothed on as about to be smoothed as the bare
+// glide, from the values `g` and `gains`.
+inline void run_glide_begin(glide_run* r, gs_f32x4 g, gs_f32x4 gains) {
+    r->glide_pending = true;
+    r->glide_from = r->smoothed;
+    r->glide_g = g;
+    r->glide_gains = gains;
+}
+
+inline void run_glide_end(glide_run* r, gs_f32x4 g, gs_f32x4 gains, gs_u32x4 stops) {
+    r->g = g;
+    r->gains = gains;
+    r->glide_stops = stops;
+    r->smoothed += group;
+}
+
+// The next group's smoothing steps at once: the bare glide where every
+// lane is live, else smooth4's.
+inline void run_smooth_group(glide_run* r) {
+    if (!run_all_live(r)) {
+        run_smooth_to(r, r->smoothed + group);
+        return;
     }
+    gs_f32x4 g = r->g, gains = r->gains;
+    gs_u32x4 stops{};
+    run_glide_begin(r, g, gains);
+    for (std::size_t i = 0; i < group; i++)
+        run_sample_glide(r, &gains, &g, &stops, r->smoothed + i);
+    run_glide_end(r, g, gains, stops);
 }
 
-// ahead_smooth for the one sample k, below the count.
-inline void ahead_step(glide_ahead* a, std::size_t k) {
-    ahead_sample(a, &a->gains, &a->g, &a->held, &a->live, a->target, k);
-}
-
-// The segment's records as the plain updates leave them: track's and
-// derive's last writes.
-inline void ahead_finish(glide_ahead* a) {
-    gs_f32x4 v = gs_select4(a->live, a->g, a->held);
-    a->high->cutoff_smoothed = v[0];
-    a->high->prewarp_smoothed = v[1];
-    a->low->cutoff_smoothed = v[2];
-    a->low->prewarp_smoothed = v[3];
-    std::size_t last = lag + a->count - 1;
-    for (auto [c, t] : {std::pair{a->high, a->th}, std::pair{a->low, a->tl}}) {
-        c->gain_per_hz = t->gain_per_hz[last];
-        c->integ_gain = t->integ_gain[last];
-        c->feedback_sum = t->feedback_sum[last];
-        c->hp_norm = t->hp_norm[last];
+// The group smoothed last as the bare glide, made what smooth4's steps
+// make: its moves counted where no lane stopped, else run again with them.
+inline void run_settle_group(glide_run* r) {
+    if (!r->glide_pending) return;
+    r->glide_pending = false;
+    gs_u32x4 s = r->glide_stops;
+    if ((s[0] | s[1] | s[2] | s[3]) == 0) {
+        r->moved += static_cast<std::int32_t>(group);
+        return;
     }
+    std::size_t end = r->smoothed;
+    r->smoothed = r->glide_from;
+    r->g = r->glide_g;
+    r->held = r->glide_g;
+    r->gains = r->glide_gains;
+    run_smooth_to(r, end);
+}
+
+// Whether every smoothed setting had stopped before sample k: the records
+// after sample k-1 are then settled and the states hold their cutoffs.
+inline bool run_settled_before(const glide_run* r, std::size_t k) {
+    gs_i32x4 after = r->moved > static_cast<std::int32_t>(k);
+    return (after[0] | after[1] | after[2] | after[3]) == 0;
+}
+
+// The records as the plain updates leave them after sample k, the last of
+// the run: its values in the rings, the gains' among them.
+inline void run_finish(const glide_run* r, gs_cab_coeffs* c, std::size_t k) {
+    std::size_t at = slot(k);
+    gs_f32x4 v = r->smoothed_values[at];
+    c->lowpass_coeffs.cutoff_smoothed = v[0];
+    c->lowpass_coeffs.prewarp_smoothed = v[1];
+    c->highpass_coeffs.cutoff_smoothed = v[2];
+    c->highpass_coeffs.prewarp_smoothed = v[3];
+    for (auto [rec, t] : {std::pair{&c->lowpass_coeffs, &r->high}, std::pair{&c->highpass_coeffs, &r->low}}) {
+        rec->gain_per_hz = t->gain_per_hz[at];
+        rec->integ_gain = t->integ_gain[at];
+        rec->feedback_sum = t->feedback_sum[at];
+        rec->hp_norm = t->hp_norm[at];
+    }
+    gs_f32x4 gains = r->packed.gains[slot(k + 2)];
+    c->gain_low.prev_out = gains[0];
+    c->gain_high.prev_out = gains[1];
 }
 
 } // namespace gs_cab_fast_detail

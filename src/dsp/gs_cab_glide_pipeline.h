@@ -1,30 +1,32 @@
-// The cabinet's gliding blocks, segment after segment, with the coefficient
-// updates of segment k+1 made while the filters run segment k: its
-// smoothing steps, one a sample, inside the filter loop, whose
-// loop-carried chain leaves most issue slots idle, and its passes right
-// after.  The filters run packed in four lanes (process_gliding), so that
-// their states leave registers to spare.  The passes run on `width` lanes:
-// eight with AVX2, four elsewhere.
+// The cabinet's gliding runs with the coefficient updates made while the
+// filters run: the smoothing steps, one a sample, `lead` samples ahead of
+// the filters, and the passes of each lane group while the filters are on
+// the group before it, both inside the filter loop, whose loop-carried
+// chain leaves most issue slots idle.  The filters run packed in four
+// lanes (process_gliding), so that their states leave registers to spare.
+// The passes run on `width` lanes: eight with AVX2, four elsewhere.
 //
 // process_gliding equals gs_cab_process_fast's loop of gliding segments
 // (track, then the filter steps on its values, while filters_settled is
 // false) for the blocks in which Q stays where it is.  The bits are the
 // same because every value is made by track's operations in its order,
-// lane by lane: ahead_smooth is smooth4's step, derive_segment derive's
-// passes without Q's, and carry_lanes carry's fill, up to whole groups of
-// `width`.  The bump gains' steps (gains_step's glides, lane by lane, in
-// sample order) run ahead with the smoothing, and each filter step reads
-// the gains its sample would have had: the filter loop then carries only
-// the filters' states.  The next segment is prepared only where it would
-// glide: the records after the current segment's updates are settled
-// exactly when filters_settled would say so after its steps (the states'
-// previous cutoff is then the record's, stored by the same step).
+// lane by lane: run_sample is smooth4's step, and pass_group derive's
+// passes without Q's.  Where derive carries a value past the samples that
+// moved a setting, pass_group computes it again from the same inputs (a
+// setting keeps its value once it has stopped), which gives the same bits;
+// where a setting did not move at all, it keeps the record's value, as
+// derive's carry does.  The bump gains' steps (gains_step's glides, lane by
+// lane, in sample order) run with the smoothing, and each filter step
+// reads the gains its sample would have had: the filter loop then carries
+// only the filters' states.  The run stops at the first group whose samples
+// all come after every smoothed setting has stopped: filters_settled then
+// holds, as it would after the plain updates of the samples before.
 //
 // Included once per lane width, inside a namespace that declares `width`,
 // the lane types `lf` (float), `lu` (mask) and `li` (index) and the lane
 // functions used below; no include guard for that reason.  Its names are
-// its own (derive_segment, carry_lanes), never those of gs_cab_glide.h,
-// which argument-dependent lookup would otherwise prefer for its four lanes.
+// its own (pass_group), never those of gs_cab_glide.h, which
+// argument-dependent lookup would otherwise prefer for its four lanes.
 
 // Lanes j .. j+width-1 that lie below `end`.
 inline lu below(std::size_t j, std::size_t end) {
@@ -32,174 +34,209 @@ inline lu below(std::size_t j, std::size_t end) {
     return __builtin_bit_cast(lu, index < static_cast<std::int32_t>(end));
 }
 
-// carry up to the segment's length in whole lane groups.
-inline void carry_lanes(float* values, std::size_t moved, std::size_t count, float before) {
-    gs_cab_fast_detail::carry_to(values, moved, (count + width - 1) / width * width, before);
-}
+// derive's values for the lane group of run samples k .. k+group-1 of one
+// filter, in four stages (a to d), each a short stretch of dependent
+// operations, so that the filter loop can run its steps between them: a
+// long chain at the head of the processor's window would hold up the
+// filter steps behind it.  The filter's cutoff and prewarp have moved `nc`
+// and `np` samples so far (the smoothing is past the group); its record
+// holds the values from before the run.  The tangent's product with the
+// cutoff is made in derive's order: gain_per_hz * cutoff where the prewarp
+// moved (or, once both have stopped, where it moved last), cutoff *
+// gain_per_hz where only the cutoff did.
+struct pass_group {
+    static constexpr std::size_t halves = gs_cab_fast_detail::group / width;
+    const gs_svf_coeffs* c;
+    gs_cab_fast_detail::ring_track* t;
+    std::size_t k, at;
+    lu prewarp_moved, any_moved, tangent_last;
+    std::int32_t np;
+    lf cut[halves], f[halves], turns[halves], sine[halves], cosine[halves], rf[halves];
+    lf g[halves], ig[halves], fs[halves], loop[halves], hn[halves];
 
-// derive's passes for one filter whose cutoff and prewarp moved nc and np
-// of the segment's `count` samples; Q does not move.  Each pass has short
-// chains, so that the processor runs many lane groups of it at once.
-inline void derive_segment(const gs_svf_coeffs* c, gs_cab_fast_detail::lag_track* lt, std::size_t nc, std::size_t np,
-                           std::size_t count) {
-    using gs_cab_fast_detail::lag;
-    using gs_cab_fast_detail::segment;
-    float* cs = lt->cutoff_smoothed + lag;
-    float* pw = lt->prewarp_smoothed + lag;
-    float* gph = lt->gain_per_hz + lag;
-    float* ig = lt->integ_gain + lag;
-    float* fsum = lt->feedback_sum + lag;
-    float* hn = lt->hp_norm + lag;
-    alignas(16) float f[segment], turns[segment], sine[segment], cosine[segment];
-    for (std::size_t j = 0; j < np; j += width) {
-        lf lfv = min(load(pw + j), splat(c->prewarp_max));
-        lf arg = c->pi_over_rate * lfv;
-        store(f + j, lfv);
-        store(turns + j, arg * gs_inv_two_pi);
+    void start(const gs_svf_coeffs* rec, gs_cab_fast_detail::ring_track* track, std::size_t first, std::int32_t nc,
+               std::int32_t npw) {
+        c = rec;
+        t = track;
+        k = first;
+        at = gs_cab_fast_detail::slot(first);
+        np = npw;
+        prewarp_moved = __builtin_bit_cast(lu, splat_i(np > 0 ? -1 : 0));
+        any_moved = __builtin_bit_cast(lu, splat_i(np > 0 || nc > 0 ? -1 : 0));
+        tangent_last = __builtin_bit_cast(lu, splat_i(np >= nc ? -1 : 0));
     }
-    for (std::size_t j = 0; j < np; j += width)
-        store(sine + j, sin_turns(load(turns + j)));
-    for (std::size_t j = 0; j < np; j += width)
-        store(cosine + j, cos_turns(load(turns + j)));
-    for (std::size_t j = 0; j < np; j += width) {
-        lf tn = recip(load(cosine + j)) * load(sine + j);
-        lf rf = recip(load(f + j));
-        store(gph + j, rf * tn);
+    // The group's cutoffs and prewarp points, a vector for each half.
+    void stage_a(const lf* cutoff, const lf* prewarp) {
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            cut[h] = cutoff[h];
+            f[h] = min(prewarp[h], splat(c->prewarp_max));
+            lf arg = c->pi_over_rate * f[h];
+            turns[h] = arg * gs_inv_two_pi;
+            rf[h] = recip(f[h]);
+        }
     }
-    carry_lanes(gph, np, count, c->gain_per_hz);
-    std::size_t ncp = nc > np ? nc : np;
-    for (std::size_t j = 0; j < ncp; j += width) {
-        lf g = load(gph + j), cut = load(cs + j);
-        lf with_tangent = g * cut;
-        lf cutoff_only = cut * g;
-        store(ig + j, select(below(j, np), with_tangent, cutoff_only));
+    void stage_b() {
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            sine[h] = sin_turns(turns[h]);
+            cosine[h] = cos_turns(turns[h]);
+        }
     }
-    carry_lanes(ig, ncp, count, c->integ_gain);
-    for (std::size_t j = 0; j < ncp; j += width) {
-        lf g = load(ig + j);
-        lf fs = splat(c->damping) + g;
-        lf loop = fs * g;
-        loop = loop + 1.0f;
-        store(fsum + j, fs);
-        store(hn + j, recip(loop));
+    void stage_c() {
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            lf tn = recip(cosine[h]) * sine[h];
+            g[h] = select(prewarp_moved, rf[h] * tn, splat(c->gain_per_hz));
+            lf with_tangent = g[h] * cut[h];
+            lf cutoff_only = cut[h] * g[h];
+            lu tangent = below(k + h * width, static_cast<std::size_t>(np)) | tangent_last;
+            ig[h] = select(any_moved, select(tangent, with_tangent, cutoff_only), splat(c->integ_gain));
+            lf sum = splat(c->damping) + ig[h];
+            loop[h] = sum * ig[h];
+            loop[h] = loop[h] + 1.0f;
+            fs[h] = select(any_moved, sum, splat(c->feedback_sum));
+            store(t->gain_per_hz + at + h * width, g[h]);
+            store(t->integ_gain + at + h * width, ig[h]);
+            store(t->feedback_sum + at + h * width, fs[h]);
+        }
     }
-    carry_lanes(fsum, ncp, count, c->feedback_sum);
-    carry_lanes(hn, ncp, count, c->hp_norm);
-}
-
-// A segment's smoothing steps for samples `from` on, with the fill up to
-// whole lane groups.
-inline void smooth_segment(gs_cab_fast_detail::glide_ahead* a, std::size_t from) {
-    std::size_t end = (a->count + width - 1) / width * width;
-    if (from < end) gs_cab_fast_detail::ahead_smooth(a, from, end - from);
-}
-
-// A segment's passes for both filters, after its smoothing steps.
-inline void derive_both(gs_cab_fast_detail::glide_ahead* a) {
-    std::size_t n[4];
-    for (int lane = 0; lane < 4; lane++)
-        n[lane] = static_cast<std::size_t>(a->moved[lane]);
-    derive_segment(a->high, a->th, n[0], n[1], a->count);
-    derive_segment(a->low, a->tl, n[2], n[3], a->count);
-    gs_cab_fast_detail::ahead_finish(a);
-}
-
-// A whole segment: its smoothing steps, then both filters' passes.
-inline void prepare_segment(gs_cab_fast_detail::glide_ahead* a) {
-    smooth_segment(a, 0);
-    derive_both(a);
-}
-
-// The gains' values before each sample's filter steps: what gains_step
-// leaves in the records, with `lag` samples before the segment as in
-// lag_track.
-struct gain_track {
-    float low[gs_cab_fast_detail::lag + gs_cab_fast_detail::segment];
-    float high[gs_cab_fast_detail::lag + gs_cab_fast_detail::segment];
+    void stage_d() {
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            hn[h] = select(any_moved, recip(loop[h]), splat(c->hp_norm));
+            store(t->hp_norm + at + h * width, hn[h]);
+        }
+    }
 };
 
-inline void prepare(gs_cab_fast_detail::glide_ahead* a, gs_cab_coeffs* c, gs_cab_fast_detail::lag_track* tracks,
-                    gain_track* gains, std::size_t count) {
-    gs_cab_fast_detail::ahead_start(a, &c->lowpass_coeffs, &c->highpass_coeffs, &tracks[0], &tracks[1], count);
-    a->gain_low = gains->low + gs_cab_fast_detail::lag;
-    a->gain_high = gains->high + gs_cab_fast_detail::lag;
-}
+// Both filters' passes for the group from run sample k on, their stages
+// run by the caller, and the packed values for the group's filter steps:
+// for sample u, lanes {low[u-1], high[u], high[u-2], low[u-2]} of each
+// coefficient, and the cutoffs one sample before those.  The samples
+// before the group come from the group before (`last`, from the records
+// and the states before the run's first).
+struct pass_both {
+    static constexpr std::size_t halves = pass_group::halves;
+    pass_group high, low;
+    gs_cab_fast_detail::glide_run* r;
+    std::size_t at;
+    // The last half of the group before: cutoff, gain_per_hz, integ_gain,
+    // feedback_sum, hp_norm, of the high filter and of the low one.
+    lf last_high[5], last_low[5];
 
-// The last `lag` samples of a whole segment before the next one's first.
-inline void hand_on(const gs_cab_fast_detail::lag_track* from, gs_cab_fast_detail::lag_track* to,
-                    const gain_track* gains_from, gain_track* gains_to) {
-    using gs_cab_fast_detail::lag;
-    using gs_cab_fast_detail::segment;
-    for (std::size_t f = 0; f < 2; f++) {
-        std::memcpy(to[f].cutoff_smoothed, from[f].cutoff_smoothed + segment, lag * sizeof(float));
-        std::memcpy(to[f].gain_per_hz, from[f].gain_per_hz + segment, lag * sizeof(float));
-        std::memcpy(to[f].integ_gain, from[f].integ_gain + segment, lag * sizeof(float));
-        std::memcpy(to[f].feedback_sum, from[f].feedback_sum + segment, lag * sizeof(float));
-        std::memcpy(to[f].hp_norm, from[f].hp_norm + segment, lag * sizeof(float));
-    }
-    std::memcpy(gains_to->low, gains_from->low + segment, lag * sizeof(float));
-    std::memcpy(gains_to->high, gains_from->high + segment, lag * sizeof(float));
-}
-
-// Before the block's first segment: the states' previous cutoffs and the
-// records' values, for the samples before the block.
-inline void hand_on_start(const gs_cab_coeffs* c, const gs_cab_state* s, gs_cab_fast_detail::lag_track* to,
-                          gain_track* gains_to) {
-    using gs_cab_fast_detail::lag;
-    const gs_svf_coeffs* rec[2] = {&c->lowpass_coeffs, &c->highpass_coeffs};
-    float prev[2] = {s->lowpass_state.cutoff_prev, s->highpass_state.cutoff_prev};
-    for (std::size_t f = 0; f < 2; f++)
-        for (std::size_t k = 0; k < lag; k++) {
-            to[f].cutoff_smoothed[k] = prev[f];
-            to[f].gain_per_hz[k] = rec[f]->gain_per_hz;
-            to[f].integ_gain[k] = rec[f]->integ_gain;
-            to[f].feedback_sum[k] = rec[f]->feedback_sum;
-            to[f].hp_norm[k] = rec[f]->hp_norm;
+    void begin(const gs_cab_coeffs* c, const gs_cab_state* s) {
+        const gs_svf_coeffs* hi = &c->lowpass_coeffs;
+        const gs_svf_coeffs* lo = &c->highpass_coeffs;
+        float high_rec[5] = {s->lowpass_state.cutoff_prev, hi->gain_per_hz, hi->integ_gain, hi->feedback_sum,
+                             hi->hp_norm};
+        float low_rec[5] = {s->highpass_state.cutoff_prev, lo->gain_per_hz, lo->integ_gain, lo->feedback_sum,
+                            lo->hp_norm};
+        for (int q = 0; q < 5; q++) {
+            last_high[q] = splat(high_rec[q]);
+            last_low[q] = splat(low_rec[q]);
         }
-    for (std::size_t k = 0; k < lag; k++) {
-        gains_to->low[k] = c->gain_low.prev_out;
-        gains_to->high[k] = c->gain_high.prev_out;
     }
-}
+    void start(const gs_cab_coeffs* c, gs_cab_fast_detail::glide_run* run, std::size_t k) {
+        r = run;
+        gs_i32x4 m = r->moved;
+        high.start(&c->lowpass_coeffs, &r->high, k, m[0], m[1]);
+        low.start(&c->highpass_coeffs, &r->low, k, m[2], m[3]);
+        at = gs_cab_fast_detail::slot(k);
+    }
+    // One quantity packed: lanes {low[u-1-back], high[u-back],
+    // high[u-2-back], low[u-2-back]} for each sample u of the group.
+    template <int back> void pack(int q, const lf* hi, const lf* lo, gs_f32x4* out) {
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            lf ph = h == 0 ? last_high[q] : hi[h - 1];
+            lf pl = h == 0 ? last_low[q] : lo[h - 1];
+            interleave(shift<1 + back>(pl, lo[h]), shift<back>(ph, hi[h]), shift<2 + back>(ph, hi[h]),
+                       shift<2 + back>(pl, lo[h]), out + at + h * width);
+        }
+        last_high[q] = hi[halves - 1];
+        last_low[q] = lo[halves - 1];
+    }
+    // The smoothed settings' four lanes turned into one vector each over
+    // the group's samples, four samples at a time.
+    void stage_a() {
+        constexpr std::size_t quarters = width / 4;
+        lf lanes[4][halves];
+        const gs_f32x4* values = r->smoothed_values + at;
+#pragma GCC unroll 4
+        for (std::size_t h = 0; h < halves; h++) {
+            gs_f32x4 parts[4][quarters];
+#pragma GCC unroll 4
+            for (std::size_t q = 0; q < quarters; q++) {
+                const gs_f32x4* v = values + h * width + q * 4;
+                gs_f32x4 t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+                gs_f32x4 t1 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+                gs_f32x4 t2 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+                gs_f32x4 t3 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+                parts[0][q] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+                parts[1][q] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+                parts[2][q] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+                parts[3][q] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+            }
+#pragma GCC unroll 4
+            for (int lane = 0; lane < 4; lane++)
+                lanes[lane][h] = from_quarters(parts[lane]);
+        }
+        high.stage_a(lanes[0], lanes[1]);
+        low.stage_a(lanes[2], lanes[3]);
+        pack<1>(0, high.cut, low.cut, r->packed.cutoff_prev);
+    }
+    void stage_b() {
+        high.stage_b();
+        low.stage_b();
+    }
+    void stage_c() {
+        high.stage_c();
+        low.stage_c();
+        pack<0>(1, high.g, low.g, r->packed.gain_per_hz);
+        pack<0>(2, high.ig, low.ig, r->packed.integ_gain);
+        pack<0>(3, high.fs, low.fs, r->packed.feedback_sum);
+    }
+    void stage_d() {
+        high.stage_d();
+        low.stage_d();
+        pack<0>(4, high.hn, low.hn, r->packed.hp_norm);
+    }
+    void run(const gs_cab_coeffs* c, gs_cab_fast_detail::glide_run* run, std::size_t k) {
+        start(c, run, k);
+        stage_a();
+        stage_b();
+        stage_c();
+        stage_d();
+    }
+};
 
-// One value for each of the four filters in the packed loop: lanes 0 to 3
-// the high-pass at sample b, the low-pass at sample a, the high bump and
-// the low bump at sample c (indices into the segment, from -lag on).
-inline gs_f32x4 packed(const float* high, const float* low, std::ptrdiff_t a, std::ptrdiff_t b, std::ptrdiff_t c) {
-    using gs_cab_fast_detail::lag;
-    return gs_f32x4{low[lag + b], high[lag + a], high[lag + c], low[lag + c]};
-}
-
-// Gliding segments from the block's start for as long as the filters glide;
-// returns how many samples ran (at least one segment, all of `n` at most).
+// A gliding run from the block's start for as long as the filters glide;
+// returns how many samples ran (at least one lane group, all of `n` at
+// most).
 //
 // The four filters run packed in four lanes, each on its own sample: the
 // low-pass on sample t, the high-pass behind it on t-1 (its input, the
 // low-pass's output, was made in the step before), both bumps on t-2 (their
 // input the high-pass's).  Each lane does gs_svf_step's operations in its
 // order, so its values are the scalar step's; the states take three
-// registers instead of twelve.  The first two steps of the block and two
+// registers instead of twelve.  The first two steps of the run and two
 // more after its last sample keep the lanes that have no sample yet or any
-// more as they are.  The states' previous cutoffs come from the tracks
-// (one sample behind each lane's), so the block's first needs the pairs'
-// states to agree, as they do once a filter pair has run together.
+// more as they are.  The states' previous cutoffs come from the smoothed
+// settings (one sample behind each lane's), so the run's first needs the
+// pairs' states to agree, as they do once a filter pair has run together.
 template <typename InputMap>
 [[gnu::flatten]] inline std::size_t process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
                                                     std::size_t n, InputMap in) {
     using namespace gs_cab_fast_detail;
-    lag_track tracks[2][2]; // [segment parity][high, low]
-    gain_track gains[2];
-    glide_ahead a;
-    // Kept in memory: the smoothing state then takes no registers from the
-    // filter loop, which runs the next segment's smoothing steps beside it.
-    __asm__ volatile("" : : "r"(&a) : "memory");
-    a.gains = gs_f32x4{c->gain_low.prev_out, c->gain_high.prev_out, 0.0f, 0.0f};
-    a.gain_target = gs_f32x4{c->gain_low_target, c->gain_high_target, 0.0f, 0.0f};
-    a.gain_coef = gs_f32x4{c->gain_low_smoother.coef, c->gain_high_smoother.coef, 0.0f, 0.0f};
-    std::size_t m = n < segment ? n : segment;
-    hand_on_start(c, s, tracks[0], &gains[0]);
-    prepare(&a, c, tracks[0], &gains[0], m);
-    prepare_segment(&a);
+    glide_run r;
+    run_start(&r, c, s);
+    pass_both pass;
+    pass.begin(c, s);
+    run_smooth_group(&r);
+    run_settle_group(&r);
+    pass.run(c, &r, 0);
+    if (group < n) run_smooth_group(&r);
 
     gs_f32x4 H{s->highpass_state.hp_prev, s->lowpass_state.hp_prev, s->bump_high_state.hp_prev,
                s->bump_low_state.hp_prev};
@@ -207,19 +244,11 @@ template <typename InputMap>
                s->bump_low_state.bp_prev};
     gs_f32x4 L{s->highpass_state.lp_prev, s->lowpass_state.lp_prev, s->bump_high_state.lp_prev,
                s->bump_low_state.lp_prev};
-    // One packed step: the low-pass on segment sample u, the high-pass on
-    // u-1, the bumps on u-2 (the indices given, clamped at the block's end);
-    // returns the output of the bumps' sample.  Lanes outside `valid` keep
-    // their states.
-    auto step = [&](const lag_track* t, const gain_track& g, std::ptrdiff_t ua, std::ptrdiff_t ub, std::ptrdiff_t uc,
-                    float xin, gs_u32x4 valid, bool masked) {
-        const lag_track& hi = t[0];
-        const lag_track& lo = t[1];
-        gs_f32x4 prev = packed(hi.cutoff_smoothed, lo.cutoff_smoothed, ua - 1, ub - 1, uc - 1);
-        gs_f32x4 gph = packed(hi.gain_per_hz, lo.gain_per_hz, ua, ub, uc);
-        gs_f32x4 ig = packed(hi.integ_gain, lo.integ_gain, ua, ub, uc);
-        gs_f32x4 fs = packed(hi.feedback_sum, lo.feedback_sum, ua, ub, uc);
-        gs_f32x4 hn = packed(hi.hp_norm, lo.hp_norm, ua, ub, uc);
+    // One packed step on its packed values `prev` (the previous cutoffs),
+    // `gph`, `ig`, `fs`, `hn` and `gains`; returns the output of the bumps'
+    // sample.  Lanes outside `valid` keep their states.
+    auto step = [&](gs_f32x4 prev, gs_f32x4 gph, gs_f32x4 ig, gs_f32x4 fs, gs_f32x4 hn, gs_f32x4 gains, float xin,
+                    gs_u32x4 valid, bool masked) {
         float high_pass = H[0];
         // {L[1], xin, H[0], H[0]} in two shuffles, the fewest on the
         // chain from the low-pass's output to the high-pass's input.
@@ -247,11 +276,16 @@ template <typename InputMap>
             B = b;
             L = l;
         }
-        float out = g.low[lag + uc] * b[3];
-        float out_high = g.high[lag + uc] * b[2];
+        float out = gains[0] * b[3];
+        float out_high = gains[1] * b[2];
         out = out + out_high;
         float direct = gs_cab_highpass_gain * high_pass;
         return out + direct;
+    };
+    const packed_track& pt = r.packed;
+    auto packed_step = [&](std::size_t at, float xin, gs_u32x4 valid, bool masked) {
+        return step(pt.cutoff_prev[at], pt.gain_per_hz[at], pt.integ_gain[at], pt.feedback_sum[at], pt.hp_norm[at],
+                    pt.gains[at], xin, valid, masked);
     };
     // The lanes whose sample at step t lies among the first `count`.
     auto lanes_valid = [](std::size_t t, std::size_t count) {
@@ -259,71 +293,86 @@ template <typename InputMap>
         return gs_u32x4{has(1), has(0), has(2), has(2)};
     };
 
-    std::size_t done = 0;
-    const lag_track* last_track = tracks[0];
-    for (int parity = 0;; parity ^= 1) {
-        std::size_t rest = n - done - m;
-        bool ahead = rest > 0 && !(settled(&c->lowpass_coeffs) && settled(&c->highpass_coeffs));
-        std::size_t next = ahead ? (rest < segment ? rest : segment) : 0;
-        if (ahead) prepare(&a, c, tracks[parity ^ 1], &gains[parity ^ 1], next);
-        const lag_track* t = tracks[parity];
-        const gain_track& g = gains[parity];
-        std::size_t u = 0;
-        if (done == 0) {
-            for (; u < 2 && u < m; u++) {
-                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
-                step(t, g, su, su - 1, su - 2, in(x[u]), lanes_valid(u, m), true);
-            }
-        }
-        const float* xs = x + done;
-        auto run = [&](std::size_t end) {
-            for (; u < end; u++) {
-                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
-                y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
-            }
-        };
-        if (ahead) {
-            // The next segment's smoothing steps beside the filters' (next
-            // <= m: only the block's last segment is shorter), then its
-            // passes.
-            if (u > 0) ahead_smooth(&a, 0, u);
-            for (; u < next; u++) {
-                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(u);
-                y[done + u - 2] = step(t, g, su, su - 1, su - 2, in(xs[u]), gs_u32x4{}, false);
-                ahead_step(&a, u);
-            }
-            run(m);
-            smooth_segment(&a, next);
-            derive_both(&a);
-            hand_on(t, tracks[parity ^ 1], &g, &gains[parity ^ 1]);
-        } else {
-            run(m);
-        }
-        last_track = t;
-        done += m;
-        if (!ahead) {
-            // The two steps after the last sample, clamped to it.
-            std::ptrdiff_t end = static_cast<std::ptrdiff_t>(m) - 1;
-            for (std::size_t k = 0; k < 2; k++) {
-                std::size_t tt = done + k;
-                std::ptrdiff_t su = static_cast<std::ptrdiff_t>(m + k);
-                std::ptrdiff_t ua = su < end ? su : end, ub = su - 1 < end ? su - 1 : end;
-                float o = step(t, g, ua, ub, su - 2, 0.0f, lanes_valid(tt, done), true);
-                if (tt >= 2) y[tt - 2] = o;
-            }
+    std::size_t done = n;
+    for (std::size_t u0 = 0; u0 < n; u0 += group) {
+        run_settle_group(&r);
+        if (u0 > 0 && run_settled_before(&r, u0)) {
+            done = u0;
             break;
         }
-        m = next;
+        bool ahead = u0 + group < n;
+        bool smooth = r.smoothed < n;
+        bool glide = smooth && run_all_live(&r);
+        if (smooth && !glide) run_smooth_to(&r, r.smoothed + group);
+        std::size_t base = slot(u0);
+        if (u0 + group <= n) {
+            // A whole group of filter steps, and beside them the next
+            // group's passes in stages and the bare glide of the group
+            // after it, in registers.
+            if (ahead) pass.start(c, &r, u0 + group);
+            gs_f32x4 g = r.g, gains = r.gains;
+            gs_u32x4 stops{};
+            if (glide) run_glide_begin(&r, g, gains);
+            std::size_t from = r.smoothed;
+            bool first = u0 == 0;
+            auto both = [&](std::size_t i) {
+                if (first && i < 2)
+                    packed_step(base + i, in(x[i]), lanes_valid(i, n), true);
+                else
+                    y[u0 + i - 2] = packed_step(base + i, in(x[u0 + i]), gs_u32x4{}, false);
+                if (glide) run_sample_glide(&r, &gains, &g, &stops, from + i);
+            };
+            static_assert(group == 8);
+            both(0);
+            if (ahead) pass.stage_a();
+            both(1);
+            if (ahead) pass.stage_b();
+            both(2);
+            both(3);
+            if (ahead) pass.stage_c();
+            both(4);
+            both(5);
+            if (ahead) pass.stage_d();
+            both(6);
+            both(7);
+            if (glide) run_glide_end(&r, g, gains, stops);
+            continue;
+        }
+        // The last group, short: its passes and smoothing done before.
+        for (std::size_t u = u0; u < n; u++) {
+            if (u < 2)
+                packed_step(base + u - u0, in(x[u]), lanes_valid(u, n), true);
+            else
+                y[u - 2] = packed_step(base + u - u0, in(x[u]), gs_u32x4{}, false);
+        }
     }
-    // m: the last segment's length.
-    std::size_t lastc = lag + m - 1;
-    float high_prev = last_track[0].cutoff_smoothed[lastc], low_prev = last_track[1].cutoff_smoothed[lastc];
+    // The two steps after the last sample, their lanes from the records of
+    // the samples clamped to it.
+    std::ptrdiff_t last = static_cast<std::ptrdiff_t>(done) - 1;
+    for (std::size_t k = 0; k < 2; k++) {
+        std::size_t tt = done + k;
+        std::ptrdiff_t su = static_cast<std::ptrdiff_t>(tt);
+        std::ptrdiff_t ua = su < last ? su : last, ub = su - 1 < last ? su - 1 : last, uc = su - 2;
+        auto at = [](std::ptrdiff_t u, std::size_t back) {
+            return slot(static_cast<std::size_t>(u + static_cast<std::ptrdiff_t>(lag)), back + lag);
+        };
+        const gs_f32x4* v = r.smoothed_values;
+        gs_f32x4 prev{v[at(ub, 1)][2], v[at(ua, 1)][0], v[at(uc, 1)][0], v[at(uc, 1)][2]};
+        auto lanes = [&](const float* high, const float* low) {
+            return gs_f32x4{low[at(ub, 0)], high[at(ua, 0)], high[at(uc, 0)], low[at(uc, 0)]};
+        };
+        float o = step(prev, lanes(r.high.gain_per_hz, r.low.gain_per_hz), lanes(r.high.integ_gain, r.low.integ_gain),
+                       lanes(r.high.feedback_sum, r.low.feedback_sum), lanes(r.high.hp_norm, r.low.hp_norm),
+                       r.packed.gains[slot(tt)], 0.0f, lanes_valid(tt, done), true);
+        if (tt >= 2) y[tt - 2] = o;
+    }
+    gs_f32x4 v = r.smoothed_values[slot(done - 1)];
+    float high_prev = v[0], low_prev = v[2];
     s->highpass_state = gs_svf_state{H[0], L[0], B[0], low_prev};
     s->lowpass_state = gs_svf_state{H[1], L[1], B[1], high_prev};
     s->bump_high_state = gs_svf_state{H[2], L[2], B[2], high_prev};
     s->bump_low_state = gs_svf_state{H[3], L[3], B[3], low_prev};
-    c->gain_low.prev_out = a.gains[0];
-    c->gain_high.prev_out = a.gains[1];
+    run_finish(&r, c, done - 1);
     c->bump_high_coeffs = c->lowpass_coeffs;
     c->bump_low_coeffs = c->highpass_coeffs;
     return done;
