@@ -51,6 +51,7 @@ struct pass_group {
     std::size_t k, at;
     lu prewarp_moved, any_moved, tangent_last;
     std::int32_t np;
+    bool gliding; // the prewarp moves through the group, as long as the cutoff or longer: no choices to make
     lf cut[halves], f[halves], turns[halves], sine[halves], cosine[halves], rf[halves];
     lf g[halves], ig[halves], fs[halves], loop[halves], hn[halves];
 
@@ -64,6 +65,7 @@ struct pass_group {
         prewarp_moved = __builtin_bit_cast(lu, splat_i(np > 0 ? -1 : 0));
         any_moved = __builtin_bit_cast(lu, splat_i(np > 0 || nc > 0 ? -1 : 0));
         tangent_last = __builtin_bit_cast(lu, splat_i(np >= nc ? -1 : 0));
+        gliding = np >= nc && static_cast<std::size_t>(np) >= first + gs_cab_fast_detail::group;
     }
     // The group's cutoffs and prewarp points, a vector for each half.
     void stage_a(const lf* cutoff, const lf* prewarp) {
@@ -84,6 +86,21 @@ struct pass_group {
         }
     }
     void stage_c() {
+        if (gliding) {
+#pragma GCC unroll 4
+            for (std::size_t h = 0; h < halves; h++) {
+                lf tn = recip(cosine[h]) * sine[h];
+                g[h] = rf[h] * tn;
+                ig[h] = g[h] * cut[h];
+                fs[h] = splat(c->damping) + ig[h];
+                loop[h] = fs[h] * ig[h];
+                loop[h] = loop[h] + 1.0f;
+                store(t->gain_per_hz + at + h * width, g[h]);
+                store(t->integ_gain + at + h * width, ig[h]);
+                store(t->feedback_sum + at + h * width, fs[h]);
+            }
+            return;
+        }
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
             lf tn = recip(cosine[h]) * sine[h];
@@ -104,7 +121,7 @@ struct pass_group {
     void stage_d() {
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
-            hn[h] = select(any_moved, recip(loop[h]), splat(c->hp_norm));
+            hn[h] = gliding ? recip(loop[h]) : select(any_moved, recip(loop[h]), splat(c->hp_norm));
             store(t->hp_norm + at + h * width, hn[h]);
         }
     }

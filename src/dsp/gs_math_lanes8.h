@@ -32,13 +32,13 @@ GS_AVX2 inline void gs_store8(float* p, gs_f32x8 v) { std::memcpy(p, &v, sizeof 
 GS_AVX2 inline gs_u32x8 gs_bits8(gs_f32x8 x) { return __builtin_bit_cast(gs_u32x8, x); }
 GS_AVX2 inline gs_f32x8 gs_float8(gs_u32x8 b) { return __builtin_bit_cast(gs_f32x8, b); }
 
-GS_AVX2 inline gs_u32x8 gs_select8u(gs_u32x8 mask, gs_u32x8 a, gs_u32x8 b) { return (mask & a) | (~mask & b); }
+// Lane masks (all ones or all zeros) choose between two values, in one
+// blend, which reads each mask's sign bit.
 GS_AVX2 inline gs_f32x8 gs_select8(gs_u32x8 mask, gs_f32x8 a, gs_f32x8 b) {
-    return gs_float8(gs_select8u(mask, gs_bits8(a), gs_bits8(b)));
+    return __builtin_ia32_blendvps256(b, a, gs_float8(mask));
 }
-
-GS_AVX2 inline gs_u32x8 gs_sign_mask8(gs_u32x8 b) {
-    return __builtin_bit_cast(gs_u32x8, __builtin_bit_cast(gs_i32x8, b) >> 31);
+GS_AVX2 inline gs_u32x8 gs_select8u(gs_u32x8 mask, gs_u32x8 a, gs_u32x8 b) {
+    return gs_bits8(gs_select8(mask, gs_float8(a), gs_float8(b)));
 }
 
 GS_AVX2 inline gs_u32x8 gs_less8(gs_f32x8 a, gs_f32x8 b) { return __builtin_bit_cast(gs_u32x8, a < b); }
@@ -64,8 +64,8 @@ GS_AVX2 inline gs_f32x8 gs_floorf8(gs_f32x8 x) {
     gs_u32x8 truncated = gs_bits8(whole) | (bx & 0x80000000u);
     gs_f32x8 t = gs_float8(gs_select8u(below, truncated, bx));
     gs_f32x8 d = x - t;
-    gs_u32x8 down = gs_sign_mask8(gs_bits8(d) & bx);
-    return gs_select8(down, t - 1.0f, t);
+    // The blend reads the sign bit alone: that of d and x both negative.
+    return gs_select8(gs_bits8(d) & bx, t - 1.0f, t);
 }
 
 GS_AVX2 inline gs_f32x8 gs_sin_turnsf8(gs_f32x8 p) {
