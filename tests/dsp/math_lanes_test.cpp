@@ -1,7 +1,8 @@
 // The lane primitives equal the scalar ones lane by lane, bit for bit: the
 // edge values of each, every exponent with random fractions and signs, and
 // random bit patterns, NaN and infinities among them; with flush-to-zero
-// and denormals-are-zero off and on.
+// and denormals-are-zero off and on; on four lanes, and on x86-64 on the
+// eight lanes of AVX2 where the processor has it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 #include "dsp/bits.h"
 #include "dsp/ftz_param.h"
+#include "dsp/gs_cpu.h"
 #include "dsp/gs_math_lanes.h"
+#include "dsp/gs_math_lanes8.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ std::vector<std::uint32_t> patterns() {
             p.push_back((next() & 0x807FFFFFu) | (e << 23));
     for (int k = 0; k < 20000; k++)
         p.push_back(next());
-    while (p.size() % gs_lanes)
+    while (p.size() % 8)
         p.push_back(0x3F800000u);
     return p;
 }
@@ -59,6 +62,37 @@ gs_f32x4 minWithHalfPi4(gs_f32x4 a) { return gs_minf4(a, gs_splat4(gs_half_pi));
 float minOfHalfPi(float b) { return gs_minf(gs_half_pi, b); }
 gs_f32x4 minOfHalfPi4(gs_f32x4 b) { return gs_minf4(gs_splat4(gs_half_pi), b); }
 
+#if defined(__x86_64__) || defined(_M_X64)
+// The eight-lane primitives, each on eight floats in memory.
+using Lanes8 = void (*)(const float*, float*);
+#define GS_LANES8(name, expr)                                                                                          \
+    __attribute__((target("avx2"))) void name(const float* in, float* out) {                                           \
+        gs_f32x8 x = gs_load8(in);                                                                                     \
+        gs_store8(out, expr);                                                                                          \
+    }
+GS_LANES8(recip8, gs_recipf8(x))
+GS_LANES8(floor8, gs_floorf8(x))
+GS_LANES8(sin8, gs_sin_turnsf8(x))
+GS_LANES8(cos8, gs_cos_turnsf8(x))
+GS_LANES8(minWithHalfPi8, gs_minf8(x, gs_splat8(gs_half_pi)))
+GS_LANES8(minOfHalfPi8, gs_minf8(gs_splat8(gs_half_pi), x))
+#undef GS_LANES8
+
+void expectLanes8EqualScalar(Scalar scalar, Lanes8 lanes, bool skipSubnormals) {
+    std::vector<std::uint32_t> p = patterns();
+    for (std::size_t i = 0; i < p.size(); i += 8) {
+        float x[8], r[8];
+        for (int k = 0; k < 8; k++)
+            x[k] = fromBits(p[i + k]);
+        lanes(x, r);
+        for (int k = 0; k < 8; k++) {
+            if (skipSubnormals && subnormal(p[i + k])) continue;
+            ASSERT_EQ(resultBits(r[k]), resultBits(scalar(x[k]))) << std::hex << "input 0x" << p[i + k];
+        }
+    }
+}
+#endif
+
 using LanePrimitives = FlushToZeroParam;
 
 TEST_P(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
@@ -85,6 +119,29 @@ TEST_P(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
         expectLanesEqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
     }
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+TEST_P(LanePrimitives, EightLanesEqualTheScalarPrimitivesBitForBit) {
+    if (!gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+    const struct {
+        const char* name;
+        Scalar scalar;
+        Lanes8 lanes;
+        bool operandBack;
+    } cases[] = {
+        {"recip", gs_recipf, recip8, false},
+        {"floor", gs_floorf, floor8, false},
+        {"sin", gs_sin_turnsf, sin8, false},
+        {"cos", gs_cos_turnsf, cos8, false},
+        {"min(x, pi/2)", minWithHalfPi, minWithHalfPi8, true},
+        {"min(pi/2, x)", minOfHalfPi, minOfHalfPi8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLanes8EqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Ftz, LanePrimitives, testing::Bool(), flushToZeroName);
 
