@@ -197,14 +197,18 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
     lf ab_hi = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
     lf cd_lo = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
     lf cd_hi = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-    lf q[4] = {__builtin_shufflevector(ab_lo, cd_lo, 0, 1, 8, 9, 4, 5, 12, 13),
-               __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 10, 11, 6, 7, 14, 15),
-               __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 8, 9, 4, 5, 12, 13),
-               __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 10, 11, 6, 7, 14, 15)};
-    for (int i = 0; i < 4; i++) {
-        out[i] = __builtin_shufflevector(q[i], q[i], 0, 1, 2, 3);
-        out[i + 4] = __builtin_shufflevector(q[i], q[i], 4, 5, 6, 7);
-    }
+    lf q0 = __builtin_shufflevector(ab_lo, cd_lo, 0, 1, 8, 9, 4, 5, 12, 13);
+    lf q1 = __builtin_shufflevector(ab_lo, cd_lo, 2, 3, 10, 11, 6, 7, 14, 15);
+    lf q2 = __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 8, 9, 4, 5, 12, 13);
+    lf q3 = __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[0] = __builtin_shufflevector(q0, q0, 0, 1, 2, 3);
+    out[1] = __builtin_shufflevector(q1, q1, 0, 1, 2, 3);
+    out[2] = __builtin_shufflevector(q2, q2, 0, 1, 2, 3);
+    out[3] = __builtin_shufflevector(q3, q3, 0, 1, 2, 3);
+    out[4] = __builtin_shufflevector(q0, q0, 4, 5, 6, 7);
+    out[5] = __builtin_shufflevector(q1, q1, 4, 5, 6, 7);
+    out[6] = __builtin_shufflevector(q2, q2, 4, 5, 6, 7);
+    out[7] = __builtin_shufflevector(q3, q3, 4, 5, 6, 7);
 }
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide8
