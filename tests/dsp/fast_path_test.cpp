@@ -231,6 +231,13 @@ TEST_P(FlushToZero, FiltersDrivenDirectlyGiveThePlainBits) {
              }
          }},
         {"one filter of a pair", [](gs_cab_coeffs* c) { gs_svf_set_cutoff(&c->bump_low_coeffs, 150.0f); }},
+        // The settled pair keeps the coefficients of the old rate, which a
+        // coefficient made again at the new one would not equal.
+        {"a new rate without a reset, one pair gliding",
+         [](gs_cab_coeffs* c) {
+             gs_cab_set_sample_rate(c, 96000.0f);
+             gs_cab_set_cutoff_low(c, 0.9f);
+         }},
         {"Q of one filter", [](gs_cab_coeffs* c) { gs_svf_set_q(&c->bump_high_coeffs, 0.9f); }},
     };
     for (const auto& c : cases) {
