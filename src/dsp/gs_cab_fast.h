@@ -18,9 +18,10 @@
 //    (each setting's glide is a prefix: on its target it stays there), and
 //    the tangents and reciprocals of those samples, independent of each
 //    other, run side by side in lanes (gs_cab_glide.h);
-//  - and while Q stays (always, in the cabinet), those updates run for the
-//    next segment while the filters run this one, on eight lanes where the
-//    processor has AVX2, else on four (gs_cab_glide_pipeline.h).
+//  - and while Q stays (always, in the cabinet), those updates run a lane
+//    group at a time, one or two groups ahead of the filters and inside
+//    their loop, on eight lanes where the processor has AVX2, else on four
+//    (gs_cab_glide_pipeline.h).
 #pragma once
 
 #include <array>

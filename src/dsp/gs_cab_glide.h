@@ -1,10 +1,12 @@
-// The filters' coefficient updates while gliding, a segment of samples at
-// a time: the settings' smoothing steps run ahead (each setting's glide is
-// a prefix of the block: on its target it stays there), then the tangents
-// and reciprocals of those samples, independent of each other, in lanes.
-// Each value is made by gs_svf_update_coeffs's operations in its order,
-// lane by lane, so the records and the values before each step are those
-// of the plain per-sample updates.
+// The filters' coefficient updates while gliding, many samples at a time:
+// the settings' smoothing steps run ahead (each setting's glide is a prefix
+// of the block: on its target it stays there), then the tangents and
+// reciprocals of those samples, independent of each other, in lanes: a
+// segment at a time for the filters one by one (track), a lane group at a
+// time for the pipeline of gs_cab_glide_pipeline.h (glide_run).  Each value
+// is made by gs_svf_update_coeffs's operations in its order, lane by lane,
+// so the records and the values before each step are those of the plain
+// per-sample updates.
 #pragma once
 
 #include <bit>

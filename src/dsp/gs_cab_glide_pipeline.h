@@ -1,25 +1,28 @@
-// The cabinet's gliding runs with the coefficient updates made while the
-// filters run: the smoothing steps, one a sample, `lead` samples ahead of
-// the filters, and the passes of each lane group while the filters are on
-// the group before it, both inside the filter loop, whose loop-carried
-// chain leaves most issue slots idle.  The filters run packed in four
-// lanes (process_gliding), so that their states leave registers to spare.
-// The passes run on `width` lanes: eight with AVX2, four elsewhere.
+// The cabinet's gliding runs, lane group by lane group, with the
+// coefficient updates made while the filters run: the smoothing steps, one
+// a sample, two groups ahead of the filters, and the passes of each group
+// in stages between the filter steps of the group before, all inside the
+// filter loop, whose loop-carried chain leaves most issue slots idle.  The
+// filters run packed in four lanes (process_gliding), on values the passes
+// store packed, so that their states leave registers to spare and each
+// step reads one vector a coefficient.  The passes run on `width` lanes:
+// eight with AVX2, four elsewhere.
 //
 // process_gliding equals gs_cab_process_fast's loop of gliding segments
 // (track, then the filter steps on its values, while filters_settled is
 // false) for the blocks in which Q stays where it is.  The bits are the
 // same because every value is made by track's operations in its order,
-// lane by lane: run_sample is smooth4's step, and pass_group derive's
-// passes without Q's.  Where derive carries a value past the samples that
-// moved a setting, pass_group computes it again from the same inputs (a
-// setting keeps its value once it has stopped), which gives the same bits;
-// where a setting did not move at all, it keeps the record's value, as
-// derive's carry does.  The bump gains' steps (gains_step's glides, lane by
-// lane, in sample order) run with the smoothing, and each filter step
-// reads the gains its sample would have had: the filter loop then carries
-// only the filters' states.  The run stops at the first group whose samples
-// all come after every smoothed setting has stopped: filters_settled then
+// lane by lane: run_sample is smooth4's step (and run_sample_glide its
+// operations while no lane stops), and pass_group derive's passes without
+// Q's.  Where derive carries a value past the samples that moved a
+// setting, pass_group computes it again from the same inputs (a setting
+// keeps its value once it has stopped), which gives the same bits; where a
+// setting did not move at all, it keeps the record's value, as derive's
+// carry does.  The bump gains' steps (gains_step's glides, lane by lane, in
+// sample order) run with the smoothing, and each filter step reads the
+// gains its sample would have had: the filter loop then carries only the
+// filters' states.  The run stops at the first group whose samples all
+// come after every smoothed setting has stopped: filters_settled then
 // holds, as it would after the plain updates of the samples before.
 //
 // Included once per lane width, inside a namespace that declares `width`,
