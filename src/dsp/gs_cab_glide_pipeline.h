@@ -54,7 +54,7 @@ struct pass_group {
     std::size_t k, at;
     lu prewarp_moved, any_moved, tangent_last;
     std::int32_t np;
-    bool gliding; // the prewarp moves through the group, as long as the cutoff or longer: no choices to make
+    bool moves_through; // the prewarp moves at every sample of the group: no choices to make
     lf cut[halves], f[halves], turns[halves], sine[halves], cosine[halves], rf[halves];
     lf g[halves], ig[halves], fs[halves], loop[halves], hn[halves];
 
@@ -68,7 +68,7 @@ struct pass_group {
         prewarp_moved = __builtin_bit_cast(lu, splat_i(np > 0 ? -1 : 0));
         any_moved = __builtin_bit_cast(lu, splat_i(np > 0 || nc > 0 ? -1 : 0));
         tangent_last = __builtin_bit_cast(lu, splat_i(np >= nc ? -1 : 0));
-        gliding = np >= nc && static_cast<std::size_t>(np) >= first + gs_cab_fast_detail::group;
+        moves_through = static_cast<std::size_t>(np) >= first + gs_cab_fast_detail::group;
     }
     // The group's cutoffs and prewarp points, a vector for each half.
     void stage_a(const lf* cutoff, const lf* prewarp) {
@@ -89,7 +89,7 @@ struct pass_group {
         }
     }
     void stage_c() {
-        if (gliding) {
+        if (moves_through) {
 #pragma GCC unroll 4
             for (std::size_t h = 0; h < halves; h++) {
                 lf tn = recip(cosine[h]) * sine[h];
@@ -124,7 +124,7 @@ struct pass_group {
     void stage_d() {
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
-            hn[h] = gliding ? recip(loop[h]) : select(any_moved, recip(loop[h]), splat(c->hp_norm));
+            hn[h] = moves_through ? recip(loop[h]) : select(any_moved, recip(loop[h]), splat(c->hp_norm));
             store(t->hp_norm + at + h * width, hn[h]);
         }
     }
@@ -323,12 +323,14 @@ template <typename InputMap>
         bool ahead = u0 + group < n;
         bool smooth = r.smoothed < n;
         bool glide = smooth && run_all_live(&r);
+        // Once a setting has stopped, the rest of the run's smoothing takes
+        // smooth4's steps, a whole group before its filter steps.
         if (smooth && !glide) run_smooth_to(&r, r.smoothed + group);
         std::size_t base = slot(u0);
         if (u0 + group <= n) {
             // A whole group of filter steps, and beside them the next
-            // group's passes in stages and the bare glide of the group
-            // after it, in registers.
+            // group's passes in stages and the smoothing of the group after
+            // it: the bare glide, in registers.
             if (ahead) pass.start(c, &r, u0 + group);
             gs_f32x4 g = r.g, gains = r.gains;
             gs_u32x4 stops{};
