@@ -15,19 +15,6 @@ constexpr ParameterData parameterInData[parameterCount] = {dataRowOf(0), dataRow
 
 constexpr uint64 parameterInfoToDataIndex[parameterCount] = {0, 1, 2};
 
-std::optional<std::size_t> parameterGetIndexById(uint32 id) {
-    if (id == parameterRows[0].id) return 0;
-    if (id == parameterRows[1].id) return 1;
-    if (id == parameterRows[2].id) return 2;
-    return std::nullopt;
-}
-
-std::optional<std::size_t> parameterDataRowById(uint32 id) {
-    std::optional<std::size_t> info = parameterGetIndexById(id);
-    if (!info) return std::nullopt;
-    return static_cast<std::size_t>(parameterInfoToDataIndex[*info]);
-}
-
 double parameterMap(const ParameterData& row, double normalized) {
     if (row.flags & parameterFlagLogarithmic) return std::exp(normalized * row.factor) * row.min;
     return (row.max - row.min) * normalized + row.min;

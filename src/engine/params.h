@@ -52,10 +52,21 @@ extern const ParameterData parameterInData[parameterCount];
 extern const uint64 parameterInfoToDataIndex[parameterCount];
 
 // Row of the hosts' list whose id is `id`; empty for any other identifier.
-std::optional<std::size_t> parameterGetIndexById(uint32 id);
+// Here, so that the audio thread's intake compares the identifiers in
+// place, without a call for each event.
+inline std::optional<std::size_t> parameterGetIndexById(uint32 id) {
+    if (id == parameterRows[0].id) return 0;
+    if (id == parameterRows[1].id) return 1;
+    if (id == parameterRows[2].id) return 2;
+    return std::nullopt;
+}
 
 // Row of parameterInData for `id`, through parameterInfoToDataIndex.
-std::optional<std::size_t> parameterDataRowById(uint32 id);
+inline std::optional<std::size_t> parameterDataRowById(uint32 id) {
+    std::optional<std::size_t> info = parameterGetIndexById(id);
+    if (!info) return std::nullopt;
+    return static_cast<std::size_t>(parameterInfoToDataIndex[*info]);
+}
 
 double parameterMap(const ParameterData& row, double normalized);
 double parameterUnmap(const ParameterData& row, double plain);
