@@ -62,9 +62,9 @@ gs_f32x4 minWithHalfPi4(gs_f32x4 a) { return gs_minf4(a, gs_splat4(gs_half_pi));
 float minOfHalfPi(float b) { return gs_minf(gs_half_pi, b); }
 gs_f32x4 minOfHalfPi4(gs_f32x4 b) { return gs_minf4(gs_splat4(gs_half_pi), b); }
 
-#if defined(__x86_64__) || defined(_M_X64)
 // The eight-lane primitives, each on eight floats in memory.
 using Lanes8 = void (*)(const float*, float*);
+#if defined(__x86_64__) || defined(_M_X64)
 #define GS_LANES8(name, expr)                                                                                          \
     __attribute__((target("avx2"))) void name(const float* in, float* out) {                                           \
         gs_f32x8 x = gs_load8(in);                                                                                     \
@@ -77,6 +77,10 @@ GS_LANES8(cos8, gs_cos_turnsf8(x))
 GS_LANES8(minWithHalfPi8, gs_minf8(x, gs_splat8(gs_half_pi)))
 GS_LANES8(minOfHalfPi8, gs_minf8(gs_splat8(gs_half_pi), x))
 #undef GS_LANES8
+#define GS_EIGHT(name) name
+#else
+#define GS_EIGHT(name) nullptr
+#endif
 
 void expectLanes8EqualScalar(Scalar scalar, Lanes8 lanes, bool skipSubnormals) {
     std::vector<std::uint32_t> p = patterns();
@@ -91,57 +95,49 @@ void expectLanes8EqualScalar(Scalar scalar, Lanes8 lanes, bool skipSubnormals) {
         }
     }
 }
-#endif
+
+// The minimum hands back one of its operands: a subnormal one under
+// denormals-are-zero comes back as it was or as zero depending on the
+// instruction the compiler picks for the scalar (a branch or a minss), so
+// those inputs are left out there.  The filters never pass it one.
+const struct {
+    const char* name;
+    Scalar scalar;
+    Lanes lanes;
+    Lanes8 lanes8; // null where there is no eight-lane form
+    bool operandBack;
+} primitives[] = {
+    {"recip", gs_recipf, gs_recipf4, GS_EIGHT(recip8), false},
+    {"floor", gs_floorf, gs_floorf4, GS_EIGHT(floor8), false},
+    {"sin", gs_sin_turnsf, gs_sin_turnsf4, GS_EIGHT(sin8), false},
+    {"cos", gs_cos_turnsf, gs_cos_turnsf4, GS_EIGHT(cos8), false},
+    {"tan", gs_tanf, gs_tanf4, nullptr, false},
+    {"min(x, pi/2)", minWithHalfPi, minWithHalfPi4, GS_EIGHT(minWithHalfPi8), true},
+    {"min(pi/2, x)", minOfHalfPi, minOfHalfPi4, GS_EIGHT(minOfHalfPi8), true},
+};
+#undef GS_EIGHT
 
 using LanePrimitives = FlushToZeroParam;
 
 TEST_P(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
-    // The minimum hands back one of its operands: a subnormal one under
-    // denormals-are-zero comes back as it was or as zero depending on the
-    // instruction the compiler picks for the scalar (a branch or a minss),
-    // so those inputs are left out there.  The filters never pass it one.
-    const struct {
-        const char* name;
-        Scalar scalar;
-        Lanes lanes;
-        bool operandBack;
-    } cases[] = {
-        {"recip", gs_recipf, gs_recipf4, false},
-        {"floor", gs_floorf, gs_floorf4, false},
-        {"sin", gs_sin_turnsf, gs_sin_turnsf4, false},
-        {"cos", gs_cos_turnsf, gs_cos_turnsf4, false},
-        {"tan", gs_tanf, gs_tanf4, false},
-        {"min(x, pi/2)", minWithHalfPi, minWithHalfPi4, true},
-        {"min(pi/2, x)", minOfHalfPi, minOfHalfPi4, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : primitives) {
         SCOPED_TRACE(c.name);
         expectLanesEqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
     }
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
 TEST_P(LanePrimitives, EightLanesEqualTheScalarPrimitivesBitForBit) {
+#if defined(__x86_64__) || defined(_M_X64)
     if (!gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
-    const struct {
-        const char* name;
-        Scalar scalar;
-        Lanes8 lanes;
-        bool operandBack;
-    } cases[] = {
-        {"recip", gs_recipf, recip8, false},
-        {"floor", gs_floorf, floor8, false},
-        {"sin", gs_sin_turnsf, sin8, false},
-        {"cos", gs_cos_turnsf, cos8, false},
-        {"min(x, pi/2)", minWithHalfPi, minWithHalfPi8, true},
-        {"min(pi/2, x)", minOfHalfPi, minOfHalfPi8, true},
-    };
-    for (const auto& c : cases) {
+#else
+    GTEST_SKIP() << "eight lanes are an x86-64 path";
+#endif
+    for (const auto& c : primitives) {
+        if (!c.lanes8) continue;
         SCOPED_TRACE(c.name);
-        expectLanes8EqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
+        expectLanes8EqualScalar(c.scalar, c.lanes8, c.operandBack && GetParam());
     }
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Ftz, LanePrimitives, testing::Bool(), flushToZeroName);
 
