@@ -229,7 +229,7 @@ inline bool q_settled(const gs_cab_coeffs* c) {
     return c->lowpass_coeffs.q == c->lowpass_coeffs.q_smoothed && c->highpass_coeffs.q == c->highpass_coeffs.q_smoothed;
 }
 
-// Gliding segments from x[0] on, as many as glide; how many samples ran.
+// Gliding samples from x[0] on, as many as glide; how many ran.
 template <typename InputMap>
 inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n, InputMap in) {
     bool pairs_prev = same_bits(s->lowpass_state.cutoff_prev, s->bump_high_state.cutoff_prev) &&

@@ -114,16 +114,11 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
 }
 
 // Keeps a computed value where the lane moved, else the value carried from
-// before; fills the carry up to `end`.
-inline void carry_to(float* values, std::size_t moved, std::size_t end, float before) {
-    float last = moved ? values[moved - 1] : before;
-    for (std::size_t j = moved; j < end; j++)
-        values[j] = last;
-}
-
-// carry_to up to the padded length.
+// before; fills the carry up to the padded length.
 inline void carry(float* values, std::size_t moved, std::size_t count, float before) {
-    carry_to(values, moved, padded(count), before);
+    float last = moved ? values[moved - 1] : before;
+    for (std::size_t j = moved; j < padded(count); j++)
+        values[j] = last;
 }
 
 // The rest of gs_svf_update_coeffs for `count` samples of one filter whose

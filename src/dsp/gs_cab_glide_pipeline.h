@@ -89,33 +89,26 @@ struct pass_group {
         }
     }
     void stage_c() {
-        if (moves_through) {
-#pragma GCC unroll 4
-            for (std::size_t h = 0; h < halves; h++) {
-                lf tn = recip(cosine[h]) * sine[h];
-                g[h] = rf[h] * tn;
-                ig[h] = g[h] * cut[h];
-                fs[h] = splat(c->damping) + ig[h];
-                loop[h] = fs[h] * ig[h];
-                loop[h] = loop[h] + 1.0f;
-                store(t->gain_per_hz + at + h * width, g[h]);
-                store(t->integ_gain + at + h * width, ig[h]);
-                store(t->feedback_sum + at + h * width, fs[h]);
-            }
-            return;
-        }
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
             lf tn = recip(cosine[h]) * sine[h];
-            g[h] = select(prewarp_moved, rf[h] * tn, splat(c->gain_per_hz));
-            lf with_tangent = g[h] * cut[h];
-            lf cutoff_only = cut[h] * g[h];
-            lu tangent = below(k + h * width, static_cast<std::size_t>(np)) | tangent_last;
-            ig[h] = select(any_moved, select(tangent, with_tangent, cutoff_only), splat(c->integ_gain));
-            lf sum = splat(c->damping) + ig[h];
+            lf sum;
+            if (moves_through) {
+                g[h] = rf[h] * tn;
+                ig[h] = g[h] * cut[h];
+                sum = splat(c->damping) + ig[h];
+                fs[h] = sum;
+            } else {
+                g[h] = select(prewarp_moved, rf[h] * tn, splat(c->gain_per_hz));
+                lf with_tangent = g[h] * cut[h];
+                lf cutoff_only = cut[h] * g[h];
+                lu tangent = below(k + h * width, static_cast<std::size_t>(np)) | tangent_last;
+                ig[h] = select(any_moved, select(tangent, with_tangent, cutoff_only), splat(c->integ_gain));
+                sum = splat(c->damping) + ig[h];
+                fs[h] = select(any_moved, sum, splat(c->feedback_sum));
+            }
             loop[h] = sum * ig[h];
             loop[h] = loop[h] + 1.0f;
-            fs[h] = select(any_moved, sum, splat(c->feedback_sum));
             store(t->gain_per_hz + at + h * width, g[h]);
             store(t->integ_gain + at + h * width, ig[h]);
             store(t->feedback_sum + at + h * width, fs[h]);
