@@ -1,19 +1,26 @@
 // gs_response as a user runs it: whatever the output's name holds, the
 // picture lands under exactly that name and nothing in it is run; a
 // destination that cannot be written and a missing gnuplot are refused with
-// one line and nothing on standard output; the picture names its rate.
+// one line and nothing on standard output, as are a device, a FIFO or a
+// socket (directly or through a link), which stay as they are; a full disk
+// leaves no picture and keeps the one that was there; the picture names its
+// rate.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "host/loader.h"
 #include "host/tool_files/tool_files.h"
+#include "special_file.h"
 
 namespace {
 
@@ -122,6 +129,76 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"GnuplotFails", "folder/out.png", "/bin/cat >/dev/null; exit 1", "gnuplot failed"},
                       RefusalCase{"GnuplotStopsReading", "folder/out.png", "exit 0", "gnuplot failed"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct SpecialCase {
+    const char* name;
+    Special kind;
+    bool linked; // named through a symbolic link
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class ResponseLeavesSpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(ResponseLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
+    const SpecialCase& c = GetParam();
+    ScratchDir dir;
+    std::string why;
+    if (!makeSpecial(c.kind, dir.file("special.png"), &why)) GTEST_SKIP() << why;
+    if (c.linked) {
+        ASSERT_EQ(symlink("special.png", dir.file("link.png").c_str()), 0);
+    }
+    std::map<std::string, std::string> before;
+    for (const std::string& name : dir.entries())
+        before[name] = fileIdentity(dir.file(name));
+    std::string named = c.linked ? "link.png" : "special.png";
+
+    ProgramResult r = runResponse(dir, {"-o", named});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    std::string says = c.linked
+                           ? "link.png: leads to " + std::string(specialKind(c.kind)) + " (special.png), not a file"
+                           : "special.png: is " + std::string(specialKind(c.kind)) + ", not a file";
+    EXPECT_NE(r.stderrText.find(says), std::string::npos) << r.stderrText;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir.entries())
+        after[name] = fileIdentity(dir.file(name));
+    EXPECT_TRUE(after == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseLeavesSpecialFiles,
+                         ::testing::Values(SpecialCase{"Device", Special::Device, false},
+                                           SpecialCase{"LinkToADevice", Special::Device, true},
+                                           SpecialCase{"Fifo", Special::Fifo, false},
+                                           SpecialCase{"LinkToAFifo", Special::Fifo, true},
+                                           SpecialCase{"LinkToASocket", Special::Socket, true}),
+                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class ResponseOnAFullDisk : public ::testing::TestWithParam<const char*> {};
+
+// A file that may not grow past a few KiB (ulimit -f, with SIGXFSZ ignored,
+// so that a write fails as it does on a full disk): gnuplot draws as ever,
+// but the picture cannot be written whole.
+TEST_P(ResponseOnAFullDisk, FailsWithOneLineAndKeepsThePictureThatWasThere) {
+    if (!haveGnuplot()) GTEST_SKIP() << "gnuplot is not installed";
+    ScratchDir dir;
+    std::string name = std::string("out.") + GetParam();
+    { std::ofstream(dir.file(name)) << "the picture drawn before\n"; }
+    ProgramResult r = runProgram("/bin/sh",
+                                 {"-c", "ulimit -f 16 && trap '' XFSZ && exec \"$0\" \"$@\"", GS_RESPONSE, "--bundle",
+                                  bundleDirFromEnvironment(), "-o", name},
+                                 dir.path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stdoutText, "");
+    EXPECT_EQ(r.stderrText, "gs_response: " + name + ": cannot write the picture: " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(fileBytes(dir.file(name)), "the picture drawn before\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ResponseOnAFullDisk, ::testing::Values("png", "svg"));
 
 struct SignalCase {
     const char* name;

@@ -15,6 +15,7 @@ namespace {
 
 struct Chunks {
     int fd;
+    const std::string* bytes = nullptr; // read instead of fd where given
     bool bigEndian = false;
     bool rf64 = false;
     bool aiff = false;
@@ -26,18 +27,26 @@ struct Chunks {
         return v;
     }
 
-    // A field of `bytes` bytes at `offset`, or `fallback` if it cannot be read.
-    std::uint64_t field(std::uint64_t offset, int bytes, std::uint64_t fallback) const {
+    // Whether all of `n` bytes at `offset` were read into `to`.
+    bool read(void* to, std::size_t n, std::uint64_t offset) const {
+        if (!bytes) return pread(fd, to, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+        if (offset > bytes->size() || bytes->size() - offset < n) return false;
+        std::memcpy(to, bytes->data() + offset, n);
+        return true;
+    }
+
+    // A field of `size` bytes at `offset`, or `fallback` if it cannot be read.
+    std::uint64_t field(std::uint64_t offset, int size, std::uint64_t fallback) const {
         unsigned char p[8];
-        if (pread(fd, p, static_cast<std::size_t>(bytes), static_cast<off_t>(offset)) != bytes) return fallback;
-        return number(p, bytes);
+        if (!read(p, static_cast<std::size_t>(size), offset)) return fallback;
+        return number(p, size);
     }
 
     // Calls visit(id, body offset, body size) for each top-level chunk until
     // it returns false; false if the file is no WAV or AIFF.
     bool walk(const std::function<bool(const char* id, std::uint64_t body, std::uint64_t size)>& visit) {
         unsigned char head[12];
-        if (pread(fd, head, 12, 0) != 12) return false;
+        if (!read(head, 12, 0)) return false;
         bigEndian = !std::memcmp(head, "RIFX", 4) || !std::memcmp(head, "FORM", 4);
         rf64 = !std::memcmp(head, "RF64", 4);
         aiff = !std::memcmp(head, "FORM", 4);
@@ -47,7 +56,7 @@ struct Chunks {
         std::uint64_t rf64Data = 0;
         for (std::uint64_t at = 12;;) {
             unsigned char chunk[8];
-            if (pread(fd, chunk, 8, static_cast<off_t>(at)) != 8) return true;
+            if (!read(chunk, 8, at)) return true;
             char id[5] = {};
             std::memcpy(id, chunk, 4);
             std::uint64_t size = number(chunk + 4, 4);
@@ -94,6 +103,18 @@ std::int64_t headerFrames(const std::string& path) {
     });
     close(fd);
     return frames;
+}
+
+bool statesNoLength(const std::string& head) {
+    Chunks file{-1, &head};
+    bool unknown = false;
+    file.walk([&](const char* id, std::uint64_t, std::uint64_t size) {
+        if (file.aiff) return false;
+        if (std::strcmp(id, "data")) return true;
+        unknown = size == 0xFFFFFFFFu;
+        return false;
+    });
+    return unknown;
 }
 
 bool clearPeakTime(int fd) {

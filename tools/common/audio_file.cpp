@@ -78,8 +78,10 @@ bool AudioReader::open(const std::string& path, std::string* error) {
         return false;
     }
     // A length of SF_COUNT_MAX is libsndfile's word for "not stated"; so is
-    // one drawn from the made-up size of a pipe.
-    bool unstated = info.frames == SF_COUNT_MAX || (pipe_ && info.frames > PipeInput::sizeShown / 64);
+    // one drawn from the made-up size of a pipe, or from the size a WAV
+    // streamed to a pipe gives its data.
+    bool unstated = info.frames == SF_COUNT_MAX ||
+                    (pipe_ && (info.frames > PipeInput::sizeShown / 64 || statesNoLength(pipe_->head())));
     if (unstated) {
         statedFrames = -1;
     } else {
@@ -173,11 +175,8 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, st
     }
     bool mayPass = frames < 0 || static_cast<std::uint64_t>(frames) * sampleBytes + extra > plainWavLimit;
     if (type == SF_FORMAT_WAV && mayPass) format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
-    fd_ = temp_.create(path);
-    if (fd_ < 0) {
-        *error = path + ": cannot create a file beside it: " + std::strerror(errno);
-        return false;
-    }
+    fd_ = temp_.create(path, error);
+    if (fd_ < 0) return false;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

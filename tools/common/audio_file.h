@@ -104,6 +104,10 @@ int audioFormatForPath(const std::string& path);
 // make, whatever its block-align field says.
 std::int64_t headerFrames(const std::string& path);
 
+// Whether the first bytes of a WAV (RIFF, RIFX) are those of one written to
+// a pipe, whose writer did not know the length: a data size of 0xFFFFFFFF.
+bool statesNoLength(const std::string& head);
+
 // Sets the time stamp of the PEAK chunk of a WAV or AIFF file to 0, so
 // that the same samples give the same bytes; true if there is none.
 bool clearPeakTime(int fd);

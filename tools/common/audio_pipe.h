@@ -25,6 +25,8 @@ class PipeInput {
     sf_count_t read(void* to, sf_count_t n);
     sf_count_t seek(sf_count_t offset, int whence);
     sf_count_t tell() const { return pos_; }
+    // The first bytes read, as far as they have been read.
+    const std::string& head() const { return head_; }
 
     // The size it gives libsndfile, which no file reaches, so that the sizes
     // in the header rule.

@@ -80,28 +80,59 @@ bool linkTarget(std::string path, std::string* target) {
     return false;
 }
 
+// What a file of `mode` is, for a refusal.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// replaceableDestination() with the end of the link chain in `target`.
+bool replaceable(const std::string& destination, std::string* target, std::string* error) {
+    if (!linkTarget(destination, target)) {
+        *error = destination + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    // Nothing there is a new file; a folder that cannot be looked into is
+    // for mkstemp to report.
+    if (lstat(target->c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (*target == destination)
+        *error = destination + ": is " + kindOf(st.st_mode) + ", not a file; it is left as it is";
+    else
+        *error =
+            destination + ": leads to " + kindOf(st.st_mode) + " (" + *target + "), not a file; it is left as it is";
+    return false;
+}
+
 } // namespace
 
-int TempFile::create(const std::string& destination) {
+bool replaceableDestination(const std::string& destination, std::string* error) {
+    std::string target;
+    return replaceable(destination, &target, error);
+}
+
+int TempFile::create(const std::string& destination, std::string* error) {
     remove();
     std::string target;
-    if (!linkTarget(destination, &target)) return -1;
+    if (!replaceable(destination, &target, error)) return -1;
     std::string pattern = target + ".partial-XXXXXX";
-    if (pattern.size() >= sizeof pendingPath[0]) {
-        errno = ENAMETOOLONG;
+    auto fail = [&](int code) {
+        *error = destination + ": cannot create a file beside it: " + std::strerror(code);
         return -1;
-    }
+    };
+    if (pattern.size() >= sizeof pendingPath[0]) return fail(ENAMETOOLONG);
     installHandlers();
     SignalsHeld held;
     int slot = 0;
     while (slot < slots && pendingArmed[slot])
         ++slot;
-    if (slot == slots) {
-        errno = EMFILE;
-        return -1;
-    }
+    if (slot == slots) return fail(EMFILE);
     int fd = mkstemp(pattern.data());
-    if (fd < 0) return -1;
+    if (fd < 0) return fail(errno);
     // mkstemp makes the file private; give it the mode of the file it
     // replaces, or the mode any new file gets.
     struct stat old {};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/audio_file.h"
+#include "common/temp_file.h"
 #include "render/demo.h"
 #include "render/options.h"
 #include "render/presets.h"
@@ -39,14 +40,16 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // Refuses a file to write that would replace the input (by any path to the
-// same file), a folder or a read-only file, or any file at all under
-// --no-clobber.
+// same file), anything but a regular file (a folder, a device, a FIFO, a
+// socket: directly or through links) or a read-only file, or any file at
+// all under --no-clobber.
 void checkDestination(const Options& o, const std::string& path) {
     if (!o.input.empty() && sameFile(path, o.input)) die(path + " is the input file; name another file to write", 2);
     struct stat st {};
     if (o.noClobber && lstat(path.c_str(), &st) == 0) die(path + " exists; --no-clobber leaves it as it is", 2);
+    std::string error;
+    if (!replaceableDestination(path, &error)) die(error, 2);
     if (stat(path.c_str(), &st) != 0) return; // a new file
-    if (S_ISDIR(st.st_mode)) die(path + ": is a folder", 2);
     if (!writable(path, st)) die(path + " is read-only; it is left as it is", 2);
 }
 

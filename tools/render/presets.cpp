@@ -52,11 +52,8 @@ bool makePreset(const std::string& bundle, const double values[3], std::string* 
 
 bool writePreset(PendingPreset* preset, const std::string& path, const std::string& bytes, std::string* error) {
     preset->path = path;
-    int fd = preset->temp.create(path);
-    if (fd < 0) {
-        *error = path + ": cannot create a file beside it: " + std::strerror(errno);
-        return false;
-    }
+    int fd = preset->temp.create(path, error);
+    if (fd < 0) return false;
     bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ok = close(fd) == 0 && ok;
     if (!ok) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "response/response.h"
@@ -81,36 +84,34 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
         *error = path + ": the picture's name must end in .png or .svg";
         return false;
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = path + ": is a folder, not a file name";
-        return false;
-    }
-    int picture = plot->picture.create(path);
-    if (picture < 0) {
-        *error = reason(path, "cannot create a file beside it");
-        return false;
-    }
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int picture = plot->picture.create(path, error);
+    if (picture < 0) return false;
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
         *error = reason("gnuplot", "cannot make a pipe");
         close(picture);
         plot->picture.remove();
         return false;
     }
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        *error = reason("gnuplot", "cannot make a pipe");
+        close(in[0]), close(in[1]), close(picture);
+        plot->picture.remove();
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, picture, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     char name[] = "gnuplot";
     char* argv[] = {name, nullptr};
     pid_t pid = -1;
     int failed = posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[0]);
-    close(picture);
+    close(in[0]);
+    close(out[1]);
     if (failed) {
-        close(pipeEnds[1]);
+        close(in[1]), close(out[0]), close(picture);
         plot->picture.remove();
         *error = failed == ENOENT
                      ? "gnuplot is not installed; it draws the picture (Debian: apt-get install gnuplot-nox)"
@@ -118,41 +119,111 @@ bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error) {
         return false;
     }
     plot->gnuplot = pid;
-    plot->script = fdopen(pipeEnds[1], "w");
-    if (!plot->script) {
-        *error = reason("gnuplot", "cannot write to it");
-        close(pipeEnds[1]);
-        plotAbandon(plot);
-        return false;
+    plot->pictureFd = picture;
+    plot->script = in[1];
+    plot->drawn = out[0];
+    // The script goes in as gnuplot takes it, while the picture comes out.
+    fcntl(plot->script, F_SETFL, fcntl(plot->script, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+namespace {
+
+// The script as one text.
+std::string scriptText(PlotFormat format, double topHertz, const std::string& title,
+                       const std::vector<ResponsePanel>& panels) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out) return "";
+    writeScript(out, format, topHertz, title, panels);
+    std::fclose(out);
+    std::string script(text, size);
+    std::free(text);
+    return script;
+}
+
+void closeFd(int* fd) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+}
+
+// Whether all of `n` bytes went to `fd`; errno says why not.
+bool writeAll(int fd, const char* bytes, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = write(fd, bytes, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        n -= static_cast<std::size_t>(done);
     }
     return true;
 }
 
+} // namespace
+
 bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector<ResponsePanel>& panels,
                    std::string* error) {
-    // A gnuplot that stops reading shows as a failed write, not as SIGPIPE.
+    // A gnuplot that stops reading shows as a failed write, and a file that
+    // may grow no further (ulimit -f) as EFBIG, not as signals.
     signal(SIGPIPE, SIG_IGN);
-    writeScript(plot->script, plot->format, plot->topHertz, title, panels);
-    bool written = std::fflush(plot->script) == 0;
-    std::fclose(plot->script);
-    plot->script = nullptr;
+    signal(SIGXFSZ, SIG_IGN);
+    std::string script = scriptText(plot->format, plot->topHertz, title, panels);
+    bool refused = script.empty(); // gnuplot stopped reading, or there is nothing to send
+    std::size_t at = 0;
+    if (refused) closeFd(&plot->script);
+    int writeError = 0; // of the picture
+    std::int64_t pictureBytes = 0;
+    std::vector<char> buffer(1 << 16);
+    while (plot->drawn >= 0) {
+        pollfd fds[2] = {{plot->drawn, POLLIN, 0}, {plot->script, POLLOUT, 0}};
+        if (poll(fds, plot->script >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (plot->script >= 0 && fds[1].revents) {
+            ssize_t done = write(plot->script, script.data() + at, script.size() - at);
+            if (done > 0) at += static_cast<std::size_t>(done);
+            if (done < 0 && errno != EAGAIN && errno != EINTR) refused = true;
+            if (refused || at == script.size()) closeFd(&plot->script);
+        }
+        if (fds[0].revents) {
+            ssize_t got = read(plot->drawn, buffer.data(), buffer.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) break;
+            // After a failed write the rest is read and let go, so that
+            // gnuplot finishes.
+            if (!writeError && !writeAll(plot->pictureFd, buffer.data(), static_cast<std::size_t>(got)))
+                writeError = errno ? errno : EIO;
+            pictureBytes += got;
+        }
+    }
+    closeFd(&plot->drawn);
+    closeFd(&plot->script);
+    bool sent = !refused && at == script.size();
     int status = waitFor(plot->gnuplot);
     plot->gnuplot = -1;
-    struct stat st {};
-    bool drawn = written && status == 0 && stat(plot->picture.path().c_str(), &st) == 0 && st.st_size > 0;
-    if (!drawn) {
+    if (close(plot->pictureFd) != 0 && !writeError) writeError = errno;
+    plot->pictureFd = -1;
+    bool drawn = false;
+    if (writeError) {
+        errno = writeError;
+        *error = reason(plot->path, "cannot write the picture");
+    } else if (!sent || status != 0 || pictureBytes == 0) {
         *error = "gnuplot failed to draw the picture";
     } else if (!plot->picture.keep()) {
         *error = reason(plot->path, "cannot move the picture into place");
-        drawn = false;
+    } else {
+        drawn = true;
     }
     if (!drawn) plot->picture.remove();
     return drawn;
 }
 
 void plotAbandon(PlotOutput* plot) {
-    if (plot->script) std::fclose(plot->script);
-    plot->script = nullptr;
+    closeFd(&plot->script);
+    closeFd(&plot->drawn);
+    closeFd(&plot->pictureFd);
     if (plot->gnuplot > 0) {
         kill(plot->gnuplot, SIGTERM);
         waitFor(plot->gnuplot);

@@ -1,7 +1,6 @@
 // Magnitude responses of the plug-in, measured from its impulse response.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,28 +44,33 @@ PlotFormat plotFormatForPath(const std::string& path);
 double plotTopHertz(double sampleRate);
 
 // A picture on its way to `path`.  gnuplot draws to its standard output,
-// which is a temporary file beside `path`: the path never reaches gnuplot's
-// script (no quoting to get wrong, nothing in a name that gnuplot runs), and
-// the picture never reaches the terminal.  The file is renamed into place
-// once gnuplot has finished it.
+// a pipe that the tool reads and writes into a temporary file beside
+// `path`: the path never reaches gnuplot's script (no quoting to get wrong,
+// nothing in a name that gnuplot runs), the picture never reaches the
+// terminal, and every write of it is checked here (gnuplot's PNG terminal
+// ends with status 0 when its own write fails).  The file is renamed into
+// place once gnuplot has finished it and all of it is written.
 struct PlotOutput {
     std::string path;
     PlotFormat format = PlotFormat::none;
     double topHertz = 20000; // the end of the frequency axis
     TempFile picture;        // beside the destination; also goes on Ctrl-C
+    int pictureFd = -1;      // the temporary file, open for writing
     int gnuplot = -1;        // process id
-    FILE* script = nullptr;  // gnuplot's standard input
+    int script = -1;         // gnuplot's standard input
+    int drawn = -1;          // gnuplot's standard output
 };
 
 // Creates the temporary file and starts gnuplot, before anything is
 // measured; false with a one-line reason (the name ends in neither .png nor
-// .svg, the destination cannot be written, gnuplot is not installed) and
-// nothing left behind.
+// .svg, the destination cannot be written or is no file, gnuplot is not
+// installed) and nothing left behind.
 bool plotOpen(PlotOutput* plot, const std::string& path, std::string* error);
 
 // One picture (PNG or SVG, by the name) with one panel per group of curves, log-frequency axes, each
 // curve labelled; then gnuplot is waited for and the file moved into place.
-// On failure the temporary file is removed and `path` is left as it was.
+// On failure (gnuplot fails, the picture cannot be written whole, the disk
+// is full) the temporary file is removed and `path` is left as it was.
 bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector<ResponsePanel>& panels,
                    std::string* error);
 
