@@ -233,4 +233,27 @@ TEST(RenderTail, RendersPastTheEndAsIfSilenceFollowed) {
     EXPECT_EQ(fromFlac.size(), padded.size());
 }
 
+struct TailCase {
+    const char* seconds;
+    std::size_t frames; // at 48 kHz, rounded to the nearest
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.seconds; }
+
+class RenderTailLength : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(RenderTailLength, IsTheNearestWholeFrame) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(480, 8), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    std::vector<std::string> args = renderArgs(dir.file("in.wav"), dir.file("out.wav"));
+    args.insert(args.end(), {"--tail", GetParam().seconds});
+    ProgramResult r = runRender(args);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(readFirstChannel(dir.file("out.wav")).size(), 480 + GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderTailLength,
+                         ::testing::Values(TailCase{"0.0001", 5}, TailCase{"0.0000208", 1}, TailCase{"0.00001", 0},
+                                           TailCase{"0.03", 1440}));
+
 } // namespace

@@ -121,12 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderAiffTooLong,
                              return std::string(info.param.name);
                          });
 
-// A FLAC without a stated length, as a pipe gives it, stops at the AIFF's
-// limit: a clear error, and an AIFF that holds what came before.  Silence
-// encodes to a few MB.
-TEST(RenderLarge, AnAiffOfAStreamStopsAtItsLimitAndStaysValid) {
-    ScratchDir dir;
-    if (!roomFor(dir.path)) GTEST_SKIP() << "needs 9 GiB free in " << dir.path;
+// A FLAC of 8-bit silence at 22.05 kHz without a stated length, as a pipe
+// gives it: `frames` frames in a few MB.
+void writeUnstatedFlac(const ScratchDir& dir, const std::string& name, std::uint64_t frames) {
     SF_INFO format{};
     format.samplerate = 22050;
     format.channels = 1;
@@ -134,19 +131,46 @@ TEST(RenderLarge, AnAiffOfAStreamStopsAtItsLimitAndStaysValid) {
     SNDFILE* f = sf_open(dir.file("stated.flac").c_str(), SFM_WRITE, &format);
     ASSERT_TRUE(f);
     std::vector<short> silence(1 << 16, 0);
-    for (std::uint64_t done = 0; done < fourGiB / 4 + 22050; done += silence.size())
-        ASSERT_EQ(sf_writef_short(f, silence.data(), static_cast<sf_count_t>(silence.size())),
-                  static_cast<sf_count_t>(silence.size()));
+    for (std::uint64_t done = 0; done < frames; done += silence.size()) {
+        auto n = static_cast<sf_count_t>(std::min<std::uint64_t>(silence.size(), frames - done));
+        ASSERT_EQ(sf_writef_short(f, silence.data(), n), n);
+    }
     ASSERT_EQ(sf_close(f), 0);
     std::string flac = fileBytes(dir.file("stated.flac"));
     // STREAMINFO from byte 8: the 36-bit count ends at byte 17, the MD5 follows.
     flac[8 + 13] = static_cast<char>(flac[8 + 13] & 0xF0);
     for (int i = 14; i < 34; ++i)
         flac[static_cast<std::size_t>(8 + i)] = 0;
-    int fd = open(dir.file("in.flac").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fd = open(dir.file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_EQ(write(fd, flac.data(), flac.size()), static_cast<ssize_t>(flac.size()));
     close(fd);
     ASSERT_EQ(unlink(dir.file("stated.flac").c_str()), 0);
+}
+
+// A stream whose length is not known may pass 4 GiB: a WAV of it is RF64
+// from the start.
+TEST(RenderLarge, AWavOfAStreamPast4GiBIsRf64) {
+    ScratchDir dir;
+    if (!roomFor(dir.path)) GTEST_SKIP() << "needs 9 GiB free in " << dir.path;
+    const std::uint64_t frames = fourGiB / 4 + 5512;
+    ASSERT_NO_FATAL_FAILURE(writeUnstatedFlac(dir, "in.flac", frames));
+    ProgramResult r = runRender(
+        {"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.flac"), "-o", dir.file("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText, "");
+    EXPECT_EQ(firstBytes(dir.file("out.wav"), 4), "RF64");
+    SF_INFO info = infoOf(dir.file("out.wav"));
+    EXPECT_EQ((info.format & SF_FORMAT_TYPEMASK), SF_FORMAT_RF64);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.frames), frames);
+}
+
+// A FLAC without a stated length, as a pipe gives it, stops at the AIFF's
+// limit: a clear error, and an AIFF that holds what came before.  Silence
+// encodes to a few MB.
+TEST(RenderLarge, AnAiffOfAStreamStopsAtItsLimitAndStaysValid) {
+    ScratchDir dir;
+    if (!roomFor(dir.path)) GTEST_SKIP() << "needs 9 GiB free in " << dir.path;
+    ASSERT_NO_FATAL_FAILURE(writeUnstatedFlac(dir, "in.flac", fourGiB / 4 + 22050));
     ProgramResult r = runRender(
         {"--bundle", bundleDirFromEnvironment(), "--block", "65536", dir.file("in.flac"), "-o", dir.file("out.aiff")});
     EXPECT_EQ(r.exitCode, 1);

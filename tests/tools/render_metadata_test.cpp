@@ -64,10 +64,10 @@ bool writeWith(const std::string& path, int format, Kind kind) {
         std::strcpy(bext.coding_history, history);
         if (sf_command(f, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE) return false;
     } else if (kind == Kind::Cues) {
-        SF_CUES_VAR(2) cues{};
-        cues.cue_count = 2;
-        std::uint32_t at[2] = {1200, 7000};
-        for (int i = 0; i < 2; ++i) {
+        SF_CUES_VAR(3) cues{};
+        cues.cue_count = 3;
+        std::uint32_t at[3] = {1200, 7000, 8000};
+        for (int i = 0; i < 3; ++i) {
             cues.cue_points[i].indx = i + 1;
             cues.cue_points[i].position = at[i];
             cues.cue_points[i].fcc_chunk = 0x61746164;
@@ -75,10 +75,11 @@ bool writeWith(const std::string& path, int format, Kind kind) {
         }
         if (sf_command(f, SFC_SET_CUE, &cues, sizeof cues) != SF_TRUE) return false;
         // Each label padded to 4 bytes, so that the padding libsndfile gives
-        // the chunk is none.
+        // the chunk is none; one whose length is a multiple of 4 needs 4
+        // more for its zero.
         setChunk(f, "LIST",
                  "adtllabl" + le32(12) + le32(1) + "Verse" + std::string(3, '\0') + "labl" + le32(12) + le32(2) +
-                     "Chorus" + std::string(2, '\0'));
+                     "Chorus" + std::string(2, '\0') + "labl" + le32(12) + le32(3) + "Solo" + std::string(4, '\0'));
     } else if (kind == Kind::Instrument) {
         SF_INSTRUMENT inst{};
         inst.basenote = 45;
@@ -109,7 +110,11 @@ std::map<std::uint32_t, std::string> labels(const std::string& wav) {
         if (wav.compare(at, 4, "LIST") == 0 && wav.compare(at + 8, 4, "adtl") == 0)
             for (std::size_t sub = at + 12; sub + 12 <= at + 8 + size;) {
                 std::uint32_t length = u32(sub + 4);
-                if (wav.compare(sub, 4, "labl") == 0) found[u32(sub + 8)] = wav.substr(sub + 12, length - 4).c_str();
+                if (wav.compare(sub, 4, "labl") == 0) {
+                    // Text that ends with a zero, within the entry.
+                    std::string text = wav.substr(sub + 12, length - 4);
+                    found[u32(sub + 8)] = text.find('\0') == std::string::npos ? text + " (no zero)" : text.c_str();
+                }
                 sub += 8 + length + (length & 1);
             }
         at += 8 + size + (size & 1);
@@ -144,10 +149,12 @@ void expectKept(const std::string& path, Kind kind) {
     } else if (kind == Kind::Cues) {
         SF_CUES_VAR(8) cues{};
         ASSERT_EQ(sf_command(f, SFC_GET_CUE, &cues, sizeof cues), SF_TRUE);
-        ASSERT_EQ(cues.cue_count, 2u);
+        ASSERT_EQ(cues.cue_count, 3u);
         EXPECT_EQ(cues.cue_points[0].position, 1200u);
         EXPECT_EQ(cues.cue_points[1].position, 7000u);
-        EXPECT_EQ(labels(fileBytes(path)), (std::map<std::uint32_t, std::string>{{1, "Verse"}, {2, "Chorus"}}));
+        EXPECT_EQ(cues.cue_points[2].position, 8000u);
+        EXPECT_EQ(labels(fileBytes(path)),
+                  (std::map<std::uint32_t, std::string>{{1, "Verse"}, {2, "Chorus"}, {3, "Solo"}}));
     } else if (kind == Kind::Instrument) {
         SF_INSTRUMENT inst{};
         ASSERT_EQ(sf_command(f, SFC_GET_INSTRUMENT, &inst, sizeof inst), SF_TRUE);
@@ -178,8 +185,34 @@ struct MetadataCase {
     int format;
     const char* output;  // extension
     const char* dropped; // what the warning names, or null if it is kept
-    bool pipe = false;   // through a FIFO: the length is not known, a WAV goes out as RF64
+    bool pipe = false;   // streamed through a FIFO: the length is not known, a WAV goes out as RF64
 };
+
+// The bytes of a WAV or FLAC file as a writer to a pipe gives them, before
+// it knows the length: a WAV's RIFF and data sizes 0xFFFFFFFF, a FLAC's
+// sample count (and the MD5 sum after it) zero.
+std::string streamed(std::string bytes) {
+    if (bytes.compare(0, 4, "fLaC") == 0) {
+        // STREAMINFO from byte 8: the 36-bit count ends at byte 17.
+        bytes[8 + 13] = static_cast<char>(bytes[8 + 13] & 0xF0);
+        for (int i = 14; i < 34; ++i)
+            bytes[static_cast<std::size_t>(8 + i)] = 0;
+        return bytes;
+    }
+    const std::string unknown(4, '\xFF');
+    bytes.replace(4, 4, unknown);
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + 4 + static_cast<std::size_t>(i)]);
+        if (bytes.compare(at, 4, "data") == 0) {
+            bytes.replace(at + 4, 4, unknown);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return bytes;
+}
 
 void PrintTo(const MetadataCase& c, std::ostream* os) { *os << c.name; }
 
@@ -195,13 +228,17 @@ TEST_P(RenderMetadata, IsReadBackFromTheOutputOrNamedAsLeftOut) {
     ProgramResult r;
     if (c.pipe) {
         ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
-        FifoFeed feed(dir.file("pipe"), fileBytes(in));
+        FifoFeed feed(dir.file("pipe"), streamed(fileBytes(in)));
         r = runRender(args);
     } else {
         r = runRender(args);
     }
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(readFirstChannel(out).size(), 9600u);
+    // An RF64 that ends below 4 GiB is a plain WAV.
+    if (std::string(c.output) == "wav") {
+        EXPECT_EQ(fileBytes(out).substr(0, 4), "RIFF");
+    }
     if (c.dropped) {
         EXPECT_EQ(r.stderrText,
                   "gs_render: warning: " + out + " cannot hold the input's " + c.dropped + "; they are left out\n");

@@ -1,5 +1,6 @@
 // gs_render refuses every kind of bad input with one line on stderr, a
-// non-zero exit, and no output or temporary file left behind.
+// non-zero exit, and no output or temporary file left behind; what is not
+// a regular file, named directly or through links, is never replaced.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -12,6 +13,7 @@
 
 #include "host/loader.h"
 #include "host/tool_files/tool_files.h"
+#include "special_file.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ TEST_P(RenderRefuses, WithOneLineANonZeroExitAndNoOutput) {
     { std::ofstream(dir.file("text.wav")) << "not audio at all\n"; }
     { std::ofstream(dir.file("short.txt")) << "0.01 tone 20\n0.02 tone\n"; }
     ASSERT_EQ(symlink("in.wav", dir.file("link.wav").c_str()), 0);
+    ASSERT_EQ(symlink("nothing-yet.wav", dir.file("dangling.wav").c_str()), 0);
     ASSERT_EQ(link(dir.file("in.wav").c_str(), dir.file("hard.wav").c_str()), 0);
     ASSERT_TRUE(writeAudio(dir.file("locked.wav"), noise(480, 5), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     ASSERT_EQ(chmod(dir.file("locked.wav").c_str(), 0444), 0);
@@ -158,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "NoClobberAndAnExistingPreset", {"-n", "--save-preset", "IN:prior.vstpreset"}, "prior.vstpreset exists"},
         BadCase{"NoClobberAndAnOutputThatIsALink", {"-n", "IN", "-o", "IN:link.wav"}, "is the input file"},
+        BadCase{"NoClobberAndADanglingLink", {"-n", "IN", "-o", "IN:dangling.wav"}, "dangling.wav exists"},
         BadCase{"AutomationFileNamesAnUnknownParameter",
                 {"--automation", "IN:volume.txt", "IN", "-o", "OUT"},
                 "volume.txt:2: automation names no parameter of the plug-in: \"volume\""},
@@ -179,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BlockWithALeadingSpace", {"--block", " 64", "IN", "-o", "OUT"}, "--block wants a whole number"},
         BadCase{"BlockBeyond64Bits", {"--block", "99999999999999999999", "IN", "-o", "OUT"}, "--block wants"},
         BadCase{"HexAutomationTime", {"--automate", "0x1p-4:tone:50", "IN", "-o", "OUT"}, "automation time"},
+        BadCase{"AutomationTimeTooLargeForADouble",
+                {"--automate", "1e400:tone:50", "IN", "-o", "OUT"},
+                "automation time \"1e400\""},
         BadCase{
             "AutomationTimeWithALeadingSpace", {"--automate", " 0.01:tone:50", "IN", "-o", "OUT"}, "automation time"},
         BadCase{"AutomationValueWithATrailingSpace",
@@ -194,5 +201,107 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"},
                 "the plug-in is not installed: there is no"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct SpecialCase {
+    const char* name;
+    Special kind;
+    int links;          // between the name given and the file: none, or a chain
+    const char* option; // "-o" or "--save-preset"
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderLeavesSpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(RenderLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
+    const SpecialCase& c = GetParam();
+    ScratchDir dir;
+    std::string extension = std::string(c.option) == "-o" ? ".wav" : ".vstpreset";
+    std::string special = dir.file("special" + extension), why;
+    if (!makeSpecial(c.kind, special, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    std::string named = special;
+    for (int i = 1; i <= c.links; ++i) {
+        std::string link = dir.file("link" + std::to_string(i) + extension);
+        ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
+        named = link;
+    }
+    std::map<std::string, std::string> before;
+    for (const std::string& name : dir.entries())
+        before[name] = fileIdentity(dir.file(name));
+
+    std::vector<std::string> args = {"--bundle", bundleDirFromEnvironment(), c.option, named};
+    if (std::string(c.option) != "-o")
+        args.push_back("--tone=20");
+    else
+        args.push_back(dir.file("in.wav"));
+    ProgramResult r = runRender(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    std::string says = c.links ? named + ": leads to " + specialKind(c.kind) + " (" + special + "), not a file"
+                               : named + ": is " + specialKind(c.kind) + ", not a file";
+    EXPECT_NE(r.stderrText.find(says), std::string::npos) << r.stderrText;
+    std::map<std::string, std::string> after;
+    for (const std::string& name : dir.entries())
+        after[name] = fileIdentity(dir.file(name));
+    EXPECT_TRUE(after == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderLeavesSpecialFiles,
+    ::testing::Values(SpecialCase{"OutputIsADevice", Special::Device, 0, "-o"},
+                      SpecialCase{"OutputLinksToADevice", Special::Device, 1, "-o"},
+                      SpecialCase{"OutputLinksThroughALinkToADevice", Special::Device, 2, "-o"},
+                      SpecialCase{"OutputIsAFifo", Special::Fifo, 0, "-o"},
+                      SpecialCase{"OutputLinksToAFifo", Special::Fifo, 1, "-o"},
+                      SpecialCase{"OutputIsASocket", Special::Socket, 0, "-o"},
+                      SpecialCase{"OutputLinksToASocket", Special::Socket, 1, "-o"},
+                      SpecialCase{"PresetIsADevice", Special::Device, 0, "--save-preset"},
+                      SpecialCase{"PresetLinksToADevice", Special::Device, 1, "--save-preset"},
+                      SpecialCase{"PresetIsAFifo", Special::Fifo, 0, "--save-preset"},
+                      SpecialCase{"PresetLinksThroughALinkToASocket", Special::Socket, 2, "--save-preset"}),
+    [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+
+struct AutomationFileCase {
+    const char* name;
+    const char* file; // in the scratch folder, or an absolute path
+    const char* says; // after the file's name
+};
+
+void PrintTo(const AutomationFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderAutomationFile : public ::testing::TestWithParam<AutomationFileCase> {};
+
+// Only a regular file is read, up to a bound, and a line up to a bound; a
+// read that fails is an error, not an empty file.
+TEST_P(RenderAutomationFile, IsRefusedWithExit2AndTheReason) {
+    const AutomationFileCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    std::string why;
+    if (std::string(c.file) == "device" && !makeSpecial(Special::Device, dir.file("device"), &why)) GTEST_SKIP() << why;
+    {
+        std::ofstream long_(dir.file("long.txt"));
+        long_ << "0.01 tone 20\n0.02 tone 30 # " << std::string(70000, 'x') << "\n";
+    }
+    // One byte past 64 MiB, taking no disk.
+    { std::ofstream(dir.file("large.txt")) << "0.01 tone 20\n"; }
+    ASSERT_EQ(truncate(dir.file("large.txt").c_str(), (64 << 20) + 1), 0);
+    std::string file = c.file[0] == '/' ? c.file : dir.file(c.file);
+    ProgramResult r = runRender(
+        {"--bundle", bundleDirFromEnvironment(), "--automation", file, dir.file("in.wav"), "-o", dir.file("out.wav")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.stderrText, "gs_render: " + file + c.says + "\n");
+    EXPECT_EQ(fileBytes(dir.file("out.wav")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderAutomationFile,
+    ::testing::Values(AutomationFileCase{"ThatCannotBeRead", "/proc/self/mem", ": cannot read it: Input/output error"},
+                      AutomationFileCase{"ThatIsADevice", "device", ": not a file"},
+                      AutomationFileCase{"WithALineTooLong", "long.txt", ":2: a line of more than 65536 bytes"},
+                      AutomationFileCase{"TooLarge", "large.txt",
+                                         ": 67108865 bytes, more than an automation file may be (67108864)"}),
+    [](const ::testing::TestParamInfo<AutomationFileCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,13 +1,15 @@
 #include "render/automation.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -88,19 +90,68 @@ bool parseAutomationPoint(const std::string& text, AutomationPoint* point, std::
                      error);
 }
 
-bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = path + ": is a folder, not an automation file";
-        return false;
-    }
-    std::ifstream in(path);
-    if (!in) {
+namespace {
+
+// Far more than any automation a render takes; a file that is more is not
+// one, and is not read.
+constexpr std::int64_t maxFileBytes = std::int64_t{64} << 20;
+constexpr std::size_t maxLineBytes = 1 << 16;
+
+// All of the regular file `path`, up to maxFileBytes; false with a
+// one-line reason.
+bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO does not hold it up
+    if (fd < 0) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    struct stat st {};
+    std::string why;
+    if (fstat(fd, &st) != 0)
+        why = path + ": " + std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = path + ": is a folder, not an automation file";
+    else if (!S_ISREG(st.st_mode))
+        why = path + ": not a file";
+    else if (st.st_size > maxFileBytes)
+        why = path + ": " + std::to_string(st.st_size) + " bytes, more than an automation file may be (" +
+              std::to_string(maxFileBytes) + ")";
+    // At most one byte more than the bound, even of a file that grows (or
+    // states no size, as those under /proc).
+    for (std::size_t at = 0; why.empty();) {
+        if (bytes->size() < at + (1 << 16)) bytes->resize(std::min<std::size_t>(at + (1 << 16), maxFileBytes + 1));
+        ssize_t got = read(fd, bytes->data() + at, bytes->size() - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = path + ": cannot read it: " + std::strerror(errno);
+        } else if (got == 0) {
+            bytes->resize(at);
+            break;
+        } else if ((at += static_cast<std::size_t>(got)) > static_cast<std::size_t>(maxFileBytes)) {
+            why = path + ": more than an automation file may be (" + std::to_string(maxFileBytes) + " bytes)";
+        }
+    }
+    close(fd);
+    if (why.empty()) return true;
+    *error = why;
+    return false;
+}
+
+} // namespace
+
+bool readAutomationFile(const std::string& path, std::vector<AutomationPoint>* points, std::string* error) {
+    std::string text;
+    if (!readWhole(path, &text, error)) return false;
+    int number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, std::min(end - at, maxLineBytes + 1));
+        at = end + 1;
+        if (line.size() > maxLineBytes) {
+            *error = path + ":" + std::to_string(number) + ": a line of more than " + std::to_string(maxLineBytes) +
+                     " bytes";
+            return false;
+        }
         // Editors on some systems start a UTF-8 file with a byte-order mark.
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         std::istringstream fields(withoutComment(line));
