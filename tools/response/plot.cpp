@@ -153,6 +153,7 @@ bool writeAll(int fd, const char* bytes, std::size_t n) {
     while (n > 0) {
         ssize_t done = write(fd, bytes, n);
         if (done < 0 && errno == EINTR) continue;
+        if (done == 0) errno = EIO;
         if (done <= 0) return false;
         bytes += done;
         n -= static_cast<std::size_t>(done);
@@ -194,7 +195,7 @@ bool plotResponses(PlotOutput* plot, const std::string& title, const std::vector
             // After a failed write the rest is read and let go, so that
             // gnuplot finishes.
             if (!writeError && !writeAll(plot->pictureFd, buffer.data(), static_cast<std::size_t>(got)))
-                writeError = errno ? errno : EIO;
+                writeError = errno;
             pictureBytes += got;
         }
     }
