@@ -2,17 +2,17 @@
 // buses and channels, null channel pointers (a null entry, or no channel
 // array at all) on active and inactive buses alike, 0..8192 samples,
 // in-place or separate buffers, parameter queues with any identifiers,
-// offsets, counts and values, and sample rates that cannot work.  Three
-// processors get the same calls: one with in-place buffers where the script
-// asks for them and one with separate buffers, both in the cabinet's fast
-// schedule, and a third with separate buffers on the plain per-sample loop
-// (gs_cab_set_plain), the reference: the first outputs of all three must
-// agree bit for bit.  Every buffer sits between guard zones; inputs must
-// come back untouched, outputs finite while the inputs are finite, silent
-// while processing is off, and the two floating-point mode bits as they
-// were.  Where the processor has AVX2, the two fast ones take the gliding
-// filters' two lane widths (which one takes which changes from input to
-// input), so that each width is held to the plain loop.
+// offsets, counts and values, and sample rates that cannot work.  Two
+// processors get the same calls: one in the cabinet's fast schedule, with
+// in-place buffers where the script asks for them, and the reference, with
+// separate buffers, on the plain per-sample loop (gs_cab_set_plain): their
+// first outputs must agree bit for bit.  Every buffer sits between guard
+// zones; inputs must come back untouched, outputs finite while the inputs
+// are finite, silent while processing is off, and the two floating-point
+// mode bits as they were.  Where the processor has AVX2, the fast one takes
+// the gliding filters' two lane widths in turn, from call to call (which
+// one first changes from input to input), so that each width is held to
+// the plain loop, and a change of width between two calls too.
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -249,14 +249,13 @@ Rate takeRate(FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    Side a, b, ref;
-    a.eightLanes = (size & 1) == 0;
-    b.eightLanes = !a.eightLanes;
+    Side fast, ref;
+    fast.eightLanes = (size & 1) == 0;
     ref.plain = true;
-    Side* sides[] = {&a, &b, &ref};
+    Side* sides[] = {&fast, &ref};
     for (Side* s : sides)
         s->p = pluginAllocate();
-    FUZZ_CHECK(a.p && b.p && ref.p);
+    FUZZ_CHECK(fast.p && ref.p);
     FUnknown context{nullptr};
     for (Side* s : sides)
         FUZZ_CHECK(s->component()->lpVtbl->initialize(s->component(), &context) == kResultOk);
@@ -289,23 +288,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             continue;
         }
-        FuzzInput script = in, plainScript = in;
-        Block inPlace, separate, plainBlock;
+        FuzzInput script = in;
+        Block inPlace, separate;
         takeBlock(inPlace, in, true);
         takeBlock(separate, script, false);
-        takeBlock(plainBlock, plainScript, false);
         FuzzChanges changes;
         bool withChanges = fuzzChangesTake(&changes, in, inPlace.numSamples);
         unsigned csr = (what & 0x08 ? 0x8000u : 0u) | (what & 0x10 ? 0x40u : 0u);
         healthy = healthy && inPlace.finiteInput;
-        float* outA = runBlock(a, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
-        float* outB = runBlock(b, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
-        float* outRef = runBlock(ref, plainBlock, withChanges ? &changes : nullptr, enabled, healthy, csr);
-        if (outA && outB && outRef)
-            for (int32 i = 0; i < inPlace.numSamples; ++i) {
-                FUZZ_CHECK(bits(outA[i]) == bits(outRef[i]));
-                FUZZ_CHECK(bits(outB[i]) == bits(outRef[i]));
-            }
+        float* outFast = runBlock(fast, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        float* outRef = runBlock(ref, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        if (outFast && outRef)
+            for (int32 i = 0; i < inPlace.numSamples; ++i)
+                FUZZ_CHECK(bits(outFast[i]) == bits(outRef[i]));
+        fast.eightLanes = !fast.eightLanes;
     }
     gs_cab_set_plain(false);
     for (Side* s : sides)
