@@ -3,19 +3,22 @@
 // array at all) on active and inactive buses alike, 0..8192 samples,
 // in-place or separate buffers, parameter queues with any identifiers,
 // offsets, counts and values, and sample rates that cannot work.  Two
-// processors get the same calls, one with in-place buffers where the script
-// asks for them and one with separate buffers: their first outputs must
-// agree.  Every buffer sits between guard zones; inputs must come back
-// untouched, outputs finite while the inputs are finite, silent while
-// processing is off, and the two floating-point mode bits as they were.
-// Where the processor has AVX2, the two take the gliding filters' two lane
-// widths (which one takes which changes from input to input), so that
-// their agreement also holds the eight-lane path to the four-lane one.
+// processors get the same calls: one in the cabinet's fast schedule, with
+// in-place buffers where the script asks for them, and the reference, with
+// separate buffers, on the plain per-sample loop (gs_cab_set_plain): their
+// first outputs must agree bit for bit.  Every buffer sits between guard
+// zones; inputs must come back untouched, outputs finite while the inputs
+// are finite, silent while processing is off, and the two floating-point
+// mode bits as they were.  Where the processor has AVX2, the fast one takes
+// the gliding filters' two lane widths in turn, from call to call (which
+// one first changes from input to input), so that each width is held to
+// the plain loop, and a change of width between two calls too.
 #include <xmmintrin.h>
 
 #include <cmath>
 #include <vector>
 
+#include "dsp/gs_cab_fast.h"
 #include "dsp/gs_cpu.h"
 #include "fuzz_changes.h"
 #include "fuzz_stream.h"
@@ -159,6 +162,7 @@ bool guardsIntact(Block& b) {
 struct Side {
     plugin* p = nullptr;
     bool eightLanes = false; // taken only where the processor has AVX2
+    bool plain = false;      // the plain per-sample loop, the reference
     IComponent* component() { return reinterpret_cast<IComponent*>(p); }
     IAudioProcessor* processor() { return reinterpret_cast<IAudioProcessor*>(&p->vtblIAudioProcessor); }
 };
@@ -180,6 +184,7 @@ float* runBlock(Side& side, Block& b, FuzzChanges* changes, bool enabled, bool h
     _mm_setcsr((entry & ~0x8040u) | csr);
     unsigned before = _mm_getcsr();
     gs_cab_set_avx2(side.eightLanes);
+    gs_cab_set_plain(side.plain);
     FUZZ_CHECK(side.processor()->lpVtbl->process(side.processor(), &data) == kResultOk);
     unsigned after = _mm_getcsr();
     FUZZ_CHECK((after & 0xFFC0u) == (before & 0xFFC0u));
@@ -244,14 +249,15 @@ Rate takeRate(FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    Side a, b;
-    a.eightLanes = (size & 1) == 0;
-    b.eightLanes = !a.eightLanes;
-    a.p = pluginAllocate();
-    b.p = pluginAllocate();
-    FUZZ_CHECK(a.p && b.p);
+    Side fast, ref;
+    fast.eightLanes = (size & 1) == 0;
+    ref.plain = true;
+    Side* sides[] = {&fast, &ref};
+    for (Side* s : sides)
+        s->p = pluginAllocate();
+    FUZZ_CHECK(fast.p && ref.p);
     FUnknown context{nullptr};
-    for (Side* s : {&a, &b})
+    for (Side* s : sides)
         FUZZ_CHECK(s->component()->lpVtbl->initialize(s->component(), &context) == kResultOk);
 
     bool enabled = false, healthy = true;
@@ -260,14 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((what & 7) == 0) {
             bool inOn = (what & 0x30) != 0x30, outOn = (what & 0xC0) != 0xC0;
             Rate rate = what & 0x08 ? Rate{0.0, false, false} : takeRate(in);
-            setActive(a, inOn, outOn, rate);
-            setActive(b, inOn, outOn, rate);
+            for (Side* s : sides)
+                setActive(*s, inOn, outOn, rate);
             enabled = inOn && outOn;
             healthy = true; // activation clears the filters' memory
             continue;
         }
         if ((what & 7) == 2) { // deactivation keeps what the last activation decided
-            for (Side* s : {&a, &b})
+            for (Side* s : sides)
                 FUZZ_CHECK(s->component()->lpVtbl->setActive(s->component(), 0) == kResultOk);
             continue;
         }
@@ -275,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8 state[12];
             for (uint8& byte : state)
                 byte = in.take<uint8>();
-            for (Side* s : {&a, &b}) {
+            for (Side* s : sides) {
                 FuzzStream stream;
                 fuzzStreamInit(&stream, state, 12, FuzzInput{nullptr, 0});
                 s->component()->lpVtbl->setState(s->component(), stream.get());
@@ -290,13 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool withChanges = fuzzChangesTake(&changes, in, inPlace.numSamples);
         unsigned csr = (what & 0x08 ? 0x8000u : 0u) | (what & 0x10 ? 0x40u : 0u);
         healthy = healthy && inPlace.finiteInput;
-        float* outA = runBlock(a, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
-        float* outB = runBlock(b, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
-        if (outA && outB)
+        float* outFast = runBlock(fast, inPlace, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        float* outRef = runBlock(ref, separate, withChanges ? &changes : nullptr, enabled, healthy, csr);
+        if (outFast && outRef)
             for (int32 i = 0; i < inPlace.numSamples; ++i)
-                FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
+                FUZZ_CHECK(bits(outFast[i]) == bits(outRef[i]));
+        fast.eightLanes = !fast.eightLanes;
     }
-    for (Side* s : {&a, &b})
+    gs_cab_set_plain(false);
+    for (Side* s : sides)
         s->component()->lpVtbl->release(s->component());
     return 0;
 }

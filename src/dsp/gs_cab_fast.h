@@ -10,7 +10,9 @@
 //  - the low-pass and the high bump, and the high-pass and the low bump,
 //    get the same settings from the setters, so their records are equal at
 //    every sample (checked at the block start: if not, the plain loop
-//    runs); the update is computed for one of each pair and copied;
+//    runs, as it does where a test has asked for it with
+//    gs_cab_set_plain); the update is computed for one of each pair and
+//    copied;
 //  - while settled, gs_svf_update_coeffs writes nothing (its three
 //    comparisons fail and nothing changes until the next block), so it is
 //    left out;
@@ -25,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -220,6 +223,22 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
 #endif
 #endif
 
+// Whether every block takes the plain loop instead of the fast schedule:
+// off unless a test turns it on with gs_cab_set_plain, so that a harness
+// driving the plug-in through its entry points can hold the fast schedule
+// to the plain loop.  An atomic with a constant initial value, as the lane
+// width's choice (gs_cpu.h).
+namespace gs_cab_fast_detail {
+inline std::atomic<bool>& plain_chosen() {
+    static std::atomic<bool> on{false};
+    return on;
+}
+} // namespace gs_cab_fast_detail
+
+inline bool gs_cab_use_plain() { return gs_cab_fast_detail::plain_chosen().load(std::memory_order_relaxed); }
+
+inline void gs_cab_set_plain(bool on) { gs_cab_fast_detail::plain_chosen().store(on, std::memory_order_relaxed); }
+
 struct gs_cab_input_as_is {
     float operator()(float x) const { return x; }
 };
@@ -254,7 +273,7 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
     gs_cab_update_coeffs_block(coeffs);
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
                  same_record(coeffs->highpass_coeffs, coeffs->bump_low_coeffs);
-    if (!pairs) {
+    if (!pairs || gs_cab_use_plain()) {
         for (std::size_t i = 0; i < n; i++) {
             gs_cab_update_coeffs(coeffs);
             y[i] = gs_cab_step(coeffs, state, in(x[i]));

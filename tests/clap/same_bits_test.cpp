@@ -5,6 +5,9 @@
 // exactly, events the CLAP plug-in must skip, and states loaded between
 // blocks.
 #include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
 
 #include "clap/clap_fixture.h"
 #include "host/bb_fixture.h"
@@ -84,6 +87,22 @@ TEST_F(SameBits, AnAutomatedRenderThroughBothFormats) {
     ASSERT_EQ(vst3.size(), clapOut.size());
     EXPECT_TRUE(vst3 == clapOut) << "the CLAP render differs from the VST 3 render";
     EXPECT_EQ(save(), saveState());
+
+    // With GS_RENDER_OUT set, the CLAP render is also written to that file
+    // as little-endian floats, so that the renders of two machines can be
+    // compared byte for byte.
+    if (const char* path = std::getenv("GS_RENDER_OUT")) {
+        std::FILE* f = std::fopen(path, "wb");
+        ASSERT_NE(f, nullptr) << path;
+        for (float x : clapOut) {
+            uint8_t bytes[4];
+            uint32_t bits = std::bit_cast<uint32_t>(x);
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+            ASSERT_EQ(std::fwrite(bytes, 1, 4, f), 4u);
+        }
+        ASSERT_EQ(std::fclose(f), 0);
+    }
 }
 
 TEST_F(SameBits, EachTakesTheOthersState) {

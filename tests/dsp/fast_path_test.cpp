@@ -194,6 +194,39 @@ TEST_P(FlushToZero, SettledStretchThenAChangeGivesThePlainBits) {
     }
 }
 
+// Settled on one pair of cutoffs, then a glide to another, in blocks of
+// 4096 until it has ended.  In each of these glides one lane of the
+// smoothing stops alone inside a lane group that ran as the bare glide (the
+// low filter's prewarp, whose target rounds apart from its cutoff's, or
+// the low cutoff): that group must run again with the stopping steps.
+// Rare in random glides, so pinned here.
+TEST_P(FlushToZero, GlideWithOneLaneStoppingAloneGivesThePlainBits) {
+    const struct {
+        const char* name;
+        float rate, fromLow, fromHigh, toLow, toHigh;
+    } cases[] = {
+        {"low prewarp stops alone, 192 kHz", 192000.0f, 12.0f, 24.0f, 15.5f, 83.5f},
+        {"low prewarp stops alone, 48 kHz", 48000.0f, 3.0f, 4.5f, 20.0f, 43.5f},
+        {"low cutoff stops alone, 192 kHz", 192000.0f, 53.5f, 41.0f, 54.5f, 57.5f},
+        {"low cutoff stops alone, 48 kHz", 48000.0f, 67.0f, 95.5f, 92.0f, 38.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair(c.rate);
+        pair.set(0, c.fromLow);
+        pair.set(1, c.fromHigh);
+        pair.reset();
+        pair.set(0, c.toLow);
+        pair.set(1, c.toHigh);
+        for (int b = 0; b < 6; b++)
+            ASSERT_NO_FATAL_FAILURE(pair.process(4096));
+        const gs_cab_coeffs& k = pair.fast.cabCoeffs;
+        EXPECT_TRUE(k.highpass_coeffs.cutoff_smoothed == k.highpass_coeffs.cutoff &&
+                    k.lowpass_coeffs.cutoff_smoothed == k.lowpass_coeffs.cutoff)
+            << "the glide has not ended";
+    }
+}
+
 // The cabinet's records driven past its setters, to every branch of the
 // filters' update: a Q glide, a fixed prewarp point, and settings that make
 // a pair's records differ (the plain loop then runs).
