@@ -23,6 +23,7 @@ TEST(PluginAllocate, GivesARecordReadyForStateCalls) {
     EXPECT_EQ(p->syncLock.held, 0);
     EXPECT_EQ(p->synced, 1);
     EXPECT_EQ(p->stateChanged, 0);
+    EXPECT_EQ(p->takenUnlocked, 0);
     EXPECT_EQ(p->processingEnabled, 0);
     auto* component = reinterpret_cast<IComponent*>(p);
     EXPECT_EQ(component->lpVtbl->release(component), 0u);
