@@ -113,6 +113,8 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
 
 // The comparison is with the value the audio thread holds: a point equal
 // to it is no change, even when the DSP has not been given that value yet.
+// The value taken while the lock was busy (held without a state call's
+// mark) reaches the DSP once, when the next intake gets the lock.
 TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
@@ -121,13 +123,16 @@ TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     changes.add(idTone, {{0, 0.8}});
     processBlock(signal, changes.get());
     reference.process(signal);
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "the DSP keeps the old value while the lock is busy";
     exchangeLockRelease(p);
 
     processBlock(signal, changes.get());
+    reference.set(2, 80.0f);
     reference.process(signal);
     EXPECT_EQ(held(), (Values{50.0f, 50.0f, 80.0f}));
-    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
-    EXPECT_TRUE(dspMatches(reference)) << "the repeated 80 was not handed on";
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 80.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "80 handed on once, at the intake that got the lock";
 }
 
 // Nothing of the record moves for a point the intake must not use.
