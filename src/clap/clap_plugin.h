@@ -2,7 +2,8 @@
 // files of this room share, and the tables the host reaches them through.
 // The same DSP instance, parameter tables, value text and 12-byte state as
 // the VST 3 processor, and the same intake: a value the host sends reaches
-// the DSP at the same block boundary and with the same bits.
+// the DSP at the same block boundary and with the same bits (but for a host
+// that sends one parameter several values at time 0: see clapIntake).
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@ struct clapPlugin {
     byteLock syncLock;
     uint8 synced;
     uint8 stateChanged;
+    uint8 takenUnlocked;
 
     // What get_value answers on the main thread: written by whichever thread
     // changes a value, read without a lock.
@@ -76,6 +78,11 @@ bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]);
 // The parameter intake for one side of a block, with the events the host
 // gave (or null): at the block start, each parameter's latest value event at
 // time 0; at the block end, each parameter's last value event if its time is
-// after 0.  That is a VST 3 parameter queue's first point at offset 0 and its
-// last point after offset 0.
+// after 0.  For a host that sends at most one event per parameter at time 0,
+// that is what the VST 3 processor takes of a queue: its first point if at
+// offset 0, its last point if after offset 0.  Several events of one
+// parameter at time 0 (80, then 10) break both formats' rules, and the two
+// part ways there: CLAP events are applied in their order, so the last of
+// them at time 0 is taken (10); a VST 3 queue's points are ordered by
+// offset, and the processor takes its first point (80).
 void clapIntake(clapPlugin* p, const clap_input_events_t* events, bool atBlockStart);

@@ -1,13 +1,15 @@
 // Preset discovery: a factory of one provider, which tells a host's indexer
 // about the factory presets without a plug-in being made.  They live inside
 // the module (the table in engine/factory_presets.h), each named by its load
-// key, which is its name; the installed .vstpreset files are declared as a
-// file type that the plug-in loads too.
+// key, which is its name.  The .vstpreset file type is declared too: a host
+// that indexes files of that type (a user's presets saved by a VST 3 host)
+// hears of each one of this plug-in's, by its file name.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "clap/clap_plugin.h"
+#include "clap/preset_files.h"
 #include "engine/factory_presets.h"
 #include "engine/identity.h"
 
@@ -66,24 +68,97 @@ bool providerInit(const clap_preset_discovery_provider_t* provider) {
 
 void providerDestroy(const clap_preset_discovery_provider_t* provider) { std::free(provider->provider_data); }
 
-// Every preset in one location, told to the host's receiver: inside the
-// module, each factory preset with its name as the name and the load key,
-// this plug-in's id and the factory flag, until the receiver has enough.
-// Files are for the plug-in to load, not for the provider to index.
-bool providerGetMetadata(const clap_preset_discovery_provider_t*, uint32 kind, const char*,
-                         const clap_preset_discovery_metadata_receiver_t* receiver) {
-    if (!receiver) return false;
-    if (kind != clapPresetLocationPlugin) {
-        if (receiver->on_error)
-            receiver->on_error(receiver, 0, "this provider indexes the presets inside the module only");
-        return false;
-    }
-    const clap_universal_plugin_id_t plugin = {.abi = "clap", .id = clapDescriptor.id};
+#if defined(_WIN32)
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
+const clap_universal_plugin_id_t thisPlugin = {.abi = "clap", .id = identityClapId};
+
+// Inside the module: each factory preset with its name as the name and the
+// load key, this plug-in's id and the factory flag, until the receiver has
+// enough.
+void reportFactoryPresets(const clap_preset_discovery_metadata_receiver_t* receiver) {
     for (const FactoryPreset& preset : factoryPresets) {
         if (!receiver->begin_preset(receiver, preset.name, preset.name)) break;
-        receiver->add_plugin_id(receiver, &plugin);
+        receiver->add_plugin_id(receiver, &thisPlugin);
         receiver->set_flags(receiver, clapPresetIsFactoryContent);
     }
+}
+
+// A file's name without its folder and its extension: a new string to be
+// freed, or null when the heap has nothing to give.
+char* presetNameOf(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || (onWindows && *c == '\\')) name = c + 1;
+    const char* dot = std::strrchr(name, '.');
+    std::size_t n = dot && dot != name ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    auto* text = static_cast<char*>(std::malloc(n + 1));
+    if (!text) return nullptr;
+    std::memcpy(text, name, n);
+    text[n] = 0;
+    return text;
+}
+
+// One preset of a file location, told as the file's name, with the load key
+// `key` (null for the file itself, the file's name in a folder) and this
+// plug-in's id.  False when the receiver has enough.
+bool reportFilePreset(const clap_preset_discovery_metadata_receiver_t* receiver, const char* path, const char* key) {
+    char* name = presetNameOf(path);
+    if (!name) return true;
+    bool more = receiver->begin_preset(receiver, name, key);
+    std::free(name);
+    if (more) receiver->add_plugin_id(receiver, &thisPlugin);
+    return more;
+}
+
+struct folderListing {
+    const char* folder;
+    const clap_preset_discovery_metadata_receiver_t* receiver;
+};
+
+// One entry of a folder: told if it is a preset file of this plug-in's,
+// passed over otherwise (another plug-in's, not a preset, not a file).
+bool reportFolderEntry(const char* name, void* context) {
+    auto* listing = static_cast<folderListing*>(context);
+    char* path = clapFileInFolder(listing->folder, name);
+    if (!path) return true;
+    float values[parameterCount];
+    bool more = true;
+    if (!clapReadPresetFile(path, values).message) more = reportFilePreset(listing->receiver, path, name);
+    std::free(path);
+    return more;
+}
+
+// Every preset in one location, told to the host's receiver: inside the
+// module, the factory presets; a file location, the .vstpreset file of this
+// plug-in that it names (refused with on_error if it is none), or each such
+// file in the folder it names.  The files are read here, on the host's
+// indexing thread, as the preset-load extension reads them.
+bool providerGetMetadata(const clap_preset_discovery_provider_t*, uint32 kind, const char* location,
+                         const clap_preset_discovery_metadata_receiver_t* receiver) {
+    if (!receiver) return false;
+    auto refuse = [receiver](int32 osError, const char* message) {
+        if (receiver->on_error) receiver->on_error(receiver, osError, message);
+        return false;
+    };
+    if (kind == clapPresetLocationPlugin) {
+        reportFactoryPresets(receiver);
+        return true;
+    }
+    if (kind != clapPresetLocationFile) return refuse(0, "no such location kind");
+    if (!location || !*location) return refuse(0, "no file named");
+    if (clapIsFolder(location)) {
+        folderListing listing = {location, receiver};
+        if (!clapEachPresetFileName(location, reportFolderEntry, &listing)) return refuse(0, "cannot list the folder");
+        return true;
+    }
+    float values[parameterCount];
+    clapPresetOutcome read = clapReadPresetFile(location, values);
+    if (read.message) return refuse(read.osError, read.message);
+    reportFilePreset(receiver, location, nullptr);
     return true;
 }
 

@@ -10,6 +10,9 @@
 //                    thread last reconciled
 //   stateChanged     1: a state call has put new values in paramValuesSync
 //                    that the audio thread must adopt
+//   takenUnlocked    1: the audio thread has taken a value without the lock
+//                    (held, but neither shared nor handed to the DSP);
+//                    written only by the thread that runs the intake
 //
 // and may hold `shown`, the values a host reads on its main thread without
 // a lock (atomic floats, written by whichever thread changes a value).  A
@@ -17,8 +20,10 @@
 // thread takes every value straight into the DSP.
 //
 // The audio thread tries the lock once per intake and never waits: what it
-// cannot hand on now, it hands on at its next intake that gets the lock.
-// The state calls wait for it, up to byteLockWait's patience.
+// cannot hand on now, it hands on at its next intake that gets the lock,
+// whoever held the lock meanwhile (a state call, or the audio thread itself
+// when its host calls flush from inside the intake's own reading of the
+// events).  The state calls wait for it, up to byteLockWait's patience.
 #pragma once
 
 #include <atomic>
@@ -69,12 +74,14 @@ template <class R> void exchangeStartOnDefaults(R* p) {
         exchangeLockRelease(p);
         p->synced = 1;
         p->stateChanged = 0;
+        p->takenUnlocked = 0;
     }
 }
 
-// With the lock held, when a state call has held it since the last time: a
-// loaded state replaces every held value; otherwise the changes recorded
-// while the lock was busy reach the shared values and the DSP now.
+// With the lock held, when a state call has held it since the last time or
+// a value was taken without it: a loaded state replaces every held value;
+// otherwise the changes recorded while the lock was busy reach the shared
+// values and the DSP now.
 template <class R> void exchangeReconcile(R* p) {
     for (std::size_t row = 0; row < parameterCount; ++row) {
         if (p->stateChanged) {
@@ -92,9 +99,10 @@ template <class R> void exchangeReconcile(R* p) {
 // With the lock held: what a state call left for the audio thread (a loaded
 // state, or the shared values to bring up to date) reaches the DSP now.
 template <class R> void exchangeAdopt(R* p) {
-    if (!p->synced) exchangeReconcile(p);
+    if (!p->synced || p->takenUnlocked) exchangeReconcile(p);
     p->synced = 1;
     p->stateChanged = 0;
+    p->takenUnlocked = 0;
 }
 
 // Off the audio thread, before the DSP is reset for an activation: what the
@@ -124,8 +132,9 @@ template <class R> void exchangeIntakeEnd(R* p, bool locked) {
 // Takes one plain value from the host for data row `row`: adjusted to the
 // row, held if it differs from the value held (exact equality counts as
 // unchanged), and with the lock (or without state calls) shared and handed
-// to the DSP.  Not a value at all is passed over: a NaN target would stay in
-// the filters for good.
+// to the DSP; without the lock, noted for the next intake that gets it.  Not
+// a value at all is passed over: a NaN target would stay in the filters for
+// good.
 template <class R> void exchangeTake(R* p, std::size_t row, double plain, bool locked) {
     if (std::isnan(plain)) return;
     double adjusted = parameterAdjust(row, plain);
@@ -133,7 +142,10 @@ template <class R> void exchangeTake(R* p, std::size_t row, double plain, bool l
     p->paramValues[row] = static_cast<float>(adjusted);
     exchangeShow(p, row, p->paramValues[row]);
     if constexpr (exchangeShares<R>) {
-        if (!locked) return;
+        if (!locked) {
+            p->takenUnlocked = 1;
+            return;
+        }
         p->paramValuesSync[row] = p->paramValues[row];
     }
     exchangeHandToDsp(p, row);

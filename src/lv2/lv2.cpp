@@ -18,8 +18,9 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
@@ -46,14 +47,26 @@ struct lv2Plugin {
 // and the cabinet's output sit on the stack beside each other.
 constexpr std::size_t fadeChunk = 64;
 
+// A toggle: above 0 is on, a positive denormal too.  Told from the bits,
+// since the run compares with flush-to-zero and denormals-are-zero in force
+// (and a host may run with them itself), under which the smallest positive
+// value equals 0.  The sign bit clear and any other bit set is above 0; NaN
+// says nothing, as for the controls.
+void takeEnabled(lv2Plugin* p, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    constexpr std::uint32_t sign = 0x80000000u, exponent = 0x7F800000u, mantissa = 0x007FFFFFu;
+    bool nan = (bits & exponent) == exponent && (bits & mantissa) != 0;
+    if (!nan) p->fade.enabled = (bits & sign) == 0 && bits != 0;
+}
+
 void takeControls(lv2Plugin* p) {
     for (std::size_t info = 0; info < parameterCount; ++info) {
         if (!p->controls[info]) continue;
         auto row = static_cast<std::size_t>(parameterInfoToDataIndex[info]);
         exchangeTake(p, row, *p->controls[info], true);
     }
-    // A toggle: above 0 is on.  NaN says nothing, as for the controls.
-    if (p->enabled && !std::isnan(*p->enabled)) p->fade.enabled = *p->enabled > 0.0f;
+    if (p->enabled) takeEnabled(p, *p->enabled);
 }
 
 // Fading, or off: the block in chunks, each copied before the DSP reads it

@@ -21,6 +21,7 @@ struct plugin {
     byteLock syncLock;
     uint8 synced;
     uint8 stateChanged;
+    uint8 takenUnlocked; // the audio thread holds a value it took without the lock
     float* inputBuffers[1];
     float* outputBuffers[1];
     uint8 processingEnabled;

@@ -29,11 +29,25 @@ struct IntakeCase {
     double after;  // Tone held after it
 };
 
+// 10000 value events of Tone at time 0: (7 i) mod 100 for i from 0, the
+// last 93.
+std::vector<Event> manyAtZero() {
+    std::vector<Event> events;
+    for (uint32_t i = 0; i < 10000; ++i)
+        events.push_back({idTone, 0, static_cast<double>(7 * i % 100)});
+    return events;
+}
+
 const IntakeCase intakeCases[] = {
     {"first at 0 before, last after", {{idTone, 0, 20.0}, {idTone, 100, 50.0}, {idTone, 200, 90.0}}, 20.0, 90.0},
     {"one inside the block: after only", {{idTone, 50, 30.0}}, nan, 30.0},
     {"one at 0: before only", {{idTone, 0, 30.0}}, 30.0, 30.0},
     {"the latest of those at 0", {{idTone, 0, 10.0}, {idTone, 0, 30.0}}, 30.0, 30.0},
+    // A host's breach, in which the formats differ: events are applied in
+    // order, so the last at 0 wins here, where a VST 3 queue gives its first
+    // point (bb_intake_test.cpp).
+    {"of 80 then 10 at 0, the 10", {{idTone, 0, 80.0}, {idTone, 0, 10.0}}, 10.0, 10.0},
+    {"of 10000 at 0, the last", manyAtZero(), 93.0, 93.0},
     {"beyond the range: clamped", {{idTone, 0, 130.0}, {idTone, 9, -20.0}}, 100.0, 0.0},
     {"not a number: skipped", {{idTone, 0, nan}, {idTone, 10, nan}}, nan, 50.0},
     {"identifiers not in the table", {{0, 0, 10.0}, {0x4C2D6AF3, 5, 20.0}}, nan, 50.0},

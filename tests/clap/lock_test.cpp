@@ -61,6 +61,34 @@ TEST_F(ClapLock, StateCallsFromInsideInEventsGetFailAtOnceAndChangeNothing) {
     EXPECT_EQ(save(), stateBytes(50.0f, 50.0f, 80.0f));
 }
 
+// A host that flushes from inside in_events.get during process: the flush
+// runs on the audio thread, which holds the lock for the block's intake.
+// Its value is shown at once and reaches the DSP and the state at the
+// block's end intake, as a value sent after time 0 does.
+TEST_F(ClapLock, AFlushFromInsideInEventsGetReachesTheDspAtTheBlocksEnd) {
+    const clap_plugin_t* reference = another();
+    start();
+    start(reference);
+    ClapEvents flushed;
+    flushed.add(idCutoffLow, 0, 20.0);
+    int flushes = 0;
+    HookedEvents hooked([&] {
+        if (flushes++ == 0) params->flush(plugin, flushed.get(), nullptr);
+    });
+    hooked.events.add(idTone, 0, 80.0);
+    ClapEvents toneAtStart, cutoffAtStart;
+    toneAtStart.add(idTone, 0, 80.0);
+    cutoffAtStart.add(idCutoffLow, 0, 20.0);
+
+    std::vector<float> block = testSignal(256, 2), next = testSignal(256, 3), out(256);
+    EXPECT_EQ(clapProcessMono(plugin, block.data(), out.data(), 256, &hooked.list), clapProcessContinue);
+    EXPECT_GE(flushes, 1);
+    EXPECT_EQ(out, render(block, &toneAtStart, reference));
+    EXPECT_EQ(values(), (std::vector<double>{20.0, 50.0, 80.0}));
+    EXPECT_EQ(render(next), render(next, &cutoffAtStart, reference));
+    EXPECT_EQ(save(), stateBytes(20.0f, 50.0f, 80.0f));
+}
+
 // The hook keeps the audio thread in get, holding the lock, until both
 // state calls have answered, or for half a minute if they never give up.
 TEST_F(ClapLock, AStateCallFailsAfterASecondWhileProcessHoldsTheLock) {

@@ -4,6 +4,7 @@
 // plug-in tells the host after each load.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,38 @@ std::vector<double> fileValues(const std::string& name) {
         values.push_back(v);
     }
     return values;
+}
+
+// A .vstpreset of the state (a, b, c) for the processor class `classDigits`
+// (ours in upper case by default), with a chunk of other data before the
+// state when `chunkBefore`, as a host's own chunks may come first.
+const char* const ourClass = "5E3A9C1742B84D069F7EB21C8D4A6F93";
+
+std::string presetBytes(float a, float b, float c, const char* classDigits = ourClass, bool chunkBefore = false) {
+    std::vector<uint8_t> state = stateBytes(a, b, c);
+    const std::string other = "host!!";
+    std::size_t comp = 48 + (chunkBefore ? other.size() : 0), list = comp + state.size();
+    std::size_t entries = chunkBefore ? 2 : 1;
+    std::string bytes(list + 8 + 20 * entries, '\0');
+    bytes.replace(0, 4, "VST3");
+    put(&bytes, 4, 1, 4);
+    bytes.replace(8, 32, classDigits);
+    put(&bytes, 40, list, 8);
+    if (chunkBefore) bytes.replace(48, other.size(), other);
+    bytes.replace(comp, state.size(), std::string(state.begin(), state.end()));
+    bytes.replace(list, 4, "List");
+    put(&bytes, list + 4, entries, 4);
+    std::size_t entry = list + 8;
+    if (chunkBefore) {
+        bytes.replace(entry, 4, "Info");
+        put(&bytes, entry + 4, 48, 8);
+        put(&bytes, entry + 12, other.size(), 8);
+        entry += 20;
+    }
+    bytes.replace(entry, 4, "Comp");
+    put(&bytes, entry + 4, comp, 8);
+    put(&bytes, entry + 12, state.size(), 8);
+    return bytes;
 }
 
 // A folder of the test's own, removed with everything in it.
@@ -214,8 +247,9 @@ TEST_F(ClapDiscovery, ProviderDeclaresTheFileTypeAndTheModuleAsTheFactoryLocatio
 
 // Each factory preset: its name as name and load key, this plug-in's id and
 // the factory flag; a factory preset file of that name is in the build
-// tree.  A receiver that has enough stops the reports; a file location is
-// refused with on_error.
+// tree.  A receiver that has enough stops the reports.  Given as a file
+// location, such a file is one preset of its file name, without a key or
+// flags.
 TEST_F(ClapDiscovery, MetadataNamesEachFactoryPresetWithItsKeyPluginAndFlag) {
     const clap_preset_discovery_factory_t* f = discoveryFactory(clapModule.entry, "clap.preset-discovery-factory/2");
     ASSERT_NE(f, nullptr);
@@ -246,9 +280,119 @@ TEST_F(ClapDiscovery, MetadataNamesEachFactoryPresetWithItsKeyPluginAndFlag) {
 
     Receiver files;
     std::string telephone = presetDir + "/Telephone.vstpreset";
-    EXPECT_FALSE(provider->get_metadata(provider, clapPresetLocationFile, telephone.c_str(), &files.receiver));
-    EXPECT_TRUE(files.presets.empty());
-    EXPECT_EQ(files.errors.size(), 1u);
+    EXPECT_TRUE(provider->get_metadata(provider, clapPresetLocationFile, telephone.c_str(), &files.receiver));
+    ASSERT_EQ(files.presets.size(), 1u);
+    EXPECT_EQ(files.presets[0].name, "Telephone");
+    EXPECT_EQ(files.presets[0].key, "(null)");
+    EXPECT_EQ(files.presets[0].pluginIds, std::vector<std::string>{std::string("clap:") + pluginId});
+    EXPECT_TRUE(files.presets[0].flags.empty());
+    EXPECT_TRUE(files.errors.empty());
+    provider->destroy(provider);
+}
+
+// The provider made and initialised for `indexer`; null after a failure.
+const clap_preset_discovery_provider_t* madeProvider(const clap_plugin_entry_t* entry, Indexer* indexer) {
+    const clap_preset_discovery_factory_t* f = discoveryFactory(entry, "clap.preset-discovery-factory/2");
+    if (!f) return nullptr;
+    const clap_preset_discovery_provider_t* provider = f->create(f, &indexer->indexer, f->get_descriptor(f, 0)->id);
+    if (provider && !provider->init(provider)) {
+        provider->destroy(provider);
+        return nullptr;
+    }
+    return provider;
+}
+
+// The .vstpreset files a VST 3 host saved for this plug-in, in a folder
+// with files that are not (another plug-in's, not a preset, a folder, a
+// preset under another extension).  Each file location of ours is one
+// preset, named by its file name; anything else is refused with on_error.
+struct FileLocationCase {
+    const char* what;
+    const char* file;
+    bool ours;
+    const char* name;
+    bool systemSays = false;
+};
+
+void writeFolderOfPresets(const ScratchFolder& dir) {
+    writeBytes(dir.file("Mine.vstpreset"), presetBytes(10.0f, 20.0f, 30.0f));
+    writeBytes(dir.file("Quiet room.VSTPRESET"),
+               presetBytes(40.0f, 50.0f, 60.0f, "5e3a9c1742b84d069f7eb21c8d4a6f93", true));
+    writeBytes(dir.file("other.vstpreset"), presetBytes(1.0f, 2.0f, 3.0f, "6E3A9C1742B84D069F7EB21C8D4A6F93"));
+    writeBytes(dir.file("notes.vstpreset"), "cutoff low 10, cutoff high 20, tone 30\n");
+    writeBytes(dir.file("Mine.bak"), presetBytes(10.0f, 20.0f, 30.0f));
+    fs::create_directory(dir.file("sub.vstpreset"));
+}
+
+TEST_F(ClapDiscovery, AFileLocationOfOursIsOnePresetOfItsFileName) {
+    ScratchFolder dir;
+    writeFolderOfPresets(dir);
+    Indexer indexer;
+    const clap_preset_discovery_provider_t* provider = madeProvider(clapModule.entry, &indexer);
+    ASSERT_NE(provider, nullptr);
+    const FileLocationCase cases[] = {
+        {"ours", "Mine.vstpreset", true, "Mine"},
+        {"ours, the class in lower case, another chunk first", "Quiet room.VSTPRESET", true, "Quiet room"},
+        {"another extension is read as well", "Mine.bak", true, "Mine"},
+        {"another plug-in's", "other.vstpreset", false, nullptr},
+        {"not a preset", "notes.vstpreset", false, nullptr},
+        {"missing", "missing.vstpreset", false, nullptr, true},
+    };
+    for (const FileLocationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Receiver r;
+        std::string path = dir.file(c.file);
+        EXPECT_EQ(provider->get_metadata(provider, clapPresetLocationFile, path.c_str(), &r.receiver), c.ours);
+        if (c.ours) {
+            ASSERT_EQ(r.presets.size(), 1u);
+            EXPECT_EQ(r.presets[0].name, c.name);
+            EXPECT_EQ(r.presets[0].key, "(null)");
+            EXPECT_EQ(r.presets[0].pluginIds, std::vector<std::string>{std::string("clap:") + pluginId});
+            EXPECT_TRUE(r.errors.empty());
+        } else {
+            EXPECT_TRUE(r.presets.empty());
+            EXPECT_EQ(r.errors.size(), 1u);
+        }
+    }
+    Receiver none;
+    EXPECT_FALSE(provider->get_metadata(provider, clapPresetLocationFile, nullptr, &none.receiver));
+    EXPECT_EQ(none.errors.size(), 1u);
+    provider->destroy(provider);
+}
+
+// A folder location: each .vstpreset file of ours in it is one preset, named
+// by its file name without the extension, with the file name as its load
+// key; the rest is passed over.  The module's own presets stay in their
+// container only.
+TEST_F(ClapDiscovery, AFolderLocationIsEachPresetFileOfOursInIt) {
+    ScratchFolder dir;
+    writeFolderOfPresets(dir);
+    Indexer indexer;
+    const clap_preset_discovery_provider_t* provider = madeProvider(clapModule.entry, &indexer);
+    ASSERT_NE(provider, nullptr);
+    Receiver r;
+    std::string folder = dir.path.string();
+    ASSERT_TRUE(provider->get_metadata(provider, clapPresetLocationFile, folder.c_str(), &r.receiver));
+    EXPECT_TRUE(r.errors.empty());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Receiver::Preset& p : r.presets) {
+        got.push_back({p.name, p.key});
+        EXPECT_EQ(p.pluginIds, std::vector<std::string>{std::string("clap:") + pluginId}) << p.name;
+        EXPECT_TRUE(p.flags.empty()) << p.name;
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"Mine", "Mine.vstpreset"},
+                                                                     {"Quiet room", "Quiet room.VSTPRESET"}}));
+
+    Receiver one;
+    one.stopAt = 1;
+    ASSERT_TRUE(provider->get_metadata(provider, clapPresetLocationFile, folder.c_str(), &one.receiver));
+    ASSERT_EQ(one.presets.size(), 1u);
+    EXPECT_TRUE(one.presets[0].pluginIds.empty()) << "reported after the receiver said stop";
+
+    Receiver module;
+    ASSERT_TRUE(provider->get_metadata(provider, clapPresetLocationPlugin, nullptr, &module.receiver));
+    EXPECT_EQ(module.presets.size(), factoryNames.size());
     provider->destroy(provider);
 }
 
@@ -398,6 +542,39 @@ TEST_F(ClapPresetLoad, AVstpresetFileOfOursLoadsItsState) {
     }
 }
 
+// Files a VST 3 host saved: the class digits in either case, other chunks
+// before the state.  Each loads its state, by its path and, as the provider
+// reports a folder's presets, by the folder and its file name as the key.
+TEST_F(ClapPresetLoad, AVstpresetFileOfOursLoadsFromWhereTheStateChunkIs) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"the class in lower case", presetBytes(11.0f, 22.0f, 33.0f, "5e3a9c1742b84d069f7eb21c8d4a6f93")},
+        {"the class in mixed case", presetBytes(11.0f, 22.0f, 33.0f, "5E3a9C1742b84D069f7EB21c8d4A6f93")},
+        {"another chunk before the state", presetBytes(11.0f, 22.0f, 33.0f, ourClass, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        writeBytes(dir.file("Saved.vstpreset"), c.bytes);
+        std::string path = dir.file("Saved.vstpreset"), folder = dir.path.string();
+        PresetHost h;
+        const clap_plugin_t* byPath = pluginOf(h);
+        ASSERT_NE(byPath, nullptr);
+        ASSERT_TRUE(fromLocation(byPath, clapPresetLocationFile, path.c_str(), nullptr));
+        EXPECT_EQ(values(byPath), (std::vector<double>{11.0, 22.0, 33.0}));
+        EXPECT_EQ(h.calls, (std::vector<std::string>{"rescan 1", "loaded 0 " + path + " (null)"}));
+
+        PresetHost k;
+        const clap_plugin_t* byKey = pluginOf(k);
+        ASSERT_NE(byKey, nullptr);
+        ASSERT_TRUE(fromLocation(byKey, clapPresetLocationFile, folder.c_str(), "Saved.vstpreset"));
+        EXPECT_EQ(values(byKey), (std::vector<double>{11.0, 22.0, 33.0}));
+        EXPECT_EQ(k.calls, (std::vector<std::string>{"rescan 1", "loaded 0 " + folder + " Saved.vstpreset"}));
+    }
+}
+
 // Anything else is refused with on_error alone, and changes nothing.
 struct Refusal {
     const char* what;
@@ -434,6 +611,15 @@ TEST_F(ClapPresetLoad, AnythingElseIsRefusedWithOnErrorAndChangesNothing) {
              return d.file("folder.vstpreset");
          },
          nullptr, onWindows},
+        {"a key naming no file in the folder", clapPresetLocationFile,
+         [](const ScratchFolder& d) { return d.path.string(); }, "missing.vstpreset", true},
+        {"a key that is no plain file name", clapPresetLocationFile,
+         [=](const ScratchFolder& d) {
+             fs::create_directory(d.file("inner"));
+             writeBytes(d.file("Telephone.vstpreset"), telephone);
+             return d.file("inner");
+         },
+         "../Telephone.vstpreset", false},
         {"a file that is no preset", clapPresetLocationFile,
          [](const ScratchFolder& d) {
              writeBytes(d.file("notes.vstpreset"), "Telephone: cutoff low 100, cutoff high 0, tone 62.5 percent\n");

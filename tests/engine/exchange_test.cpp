@@ -78,6 +78,7 @@ TYPED_TEST(Exchange, StartsOnTheDefaultsWithTheLockFree) {
     EXPECT_EQ(this->p->syncLock.held, 0);
     EXPECT_EQ(this->p->synced, 1);
     EXPECT_EQ(this->p->stateChanged, 0);
+    EXPECT_EQ(this->p->takenUnlocked, 0);
     EXPECT_TRUE(this->dspIs(ExpectedDsp()));
 }
 
@@ -110,6 +111,29 @@ TYPED_TEST(Exchange, ChangesWhileTheLockIsBusyReachTheDspAtTheNextLockedIntake) 
     EXPECT_EQ(this->shared(), (Values{80, 50, 50}));
     EXPECT_TRUE(this->dspIs(ExpectedDsp().set(0, 80)));
     EXPECT_EQ(this->p->synced, 1);
+}
+
+// The lock held by the audio thread itself, as when its host calls flush
+// from inside the intake's own reading of the events: the inner intake
+// misses the lock with no state call to mark anything, and what it took
+// still reaches the shared values and the DSP at the next intake.
+TYPED_TEST(Exchange, ChangesWhileTheAudioThreadHoldsTheLockItselfReachTheDspAtTheNextIntake) {
+    bool outer = exchangeIntakeBegin(this->p);
+    ASSERT_TRUE(outer);
+    this->intake({{1, 70.0}});
+    exchangeTake(this->p, 0, 20.0, outer);
+    exchangeIntakeEnd(this->p, outer);
+    EXPECT_EQ(this->held(), (Values{20, 70, 50}));
+    EXPECT_EQ(this->shown(), (Values{20, 70, 50}));
+    EXPECT_EQ(this->shared(), (Values{20, 50, 50}));
+    EXPECT_TRUE(this->dspIs(ExpectedDsp().set(0, 20)));
+    EXPECT_EQ(this->p->synced, 1) << "no state call came";
+
+    this->intake();
+    EXPECT_EQ(this->shared(), (Values{20, 70, 50}));
+    EXPECT_TRUE(this->dspIs(ExpectedDsp().set(0, 20).set(1, 70)));
+    EXPECT_EQ(this->p->takenUnlocked, 0);
+    EXPECT_EQ(this->p->syncLock.held, 0);
 }
 
 TYPED_TEST(Exchange, ALoadedStateWaitsForTheAudioThreadThenReplacesEveryValue) {

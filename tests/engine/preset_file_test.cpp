@@ -90,6 +90,30 @@ TEST(PresetFile, TheListMustLieWhollyInsideTheFile) {
               PresetRefusal::listOutOfRange);
 }
 
+// The class digits of a file, as hosts write them, against ours: compared
+// without case.
+TEST(PresetFile, TheClassDigitsCompareWithoutCase) {
+    const struct {
+        const char* digits;
+        PresetRefusal want;
+    } cases[] = {
+        {"5E3A9C1742B84D069F7EB21C8D4A6F93", PresetRefusal::none},
+        {"5e3a9c1742b84d069f7eb21c8d4a6f93", PresetRefusal::none},
+        {"5e3A9c1742B84d069F7eb21C8d4a6F93", PresetRefusal::none},
+        {"5E3A9C1742B84D069F7EB21C8D4A6F94", PresetRefusal::otherClass},
+        {"5E3A9C1742B84D069F7EB21C8D4A6F9", PresetRefusal::otherClass}, // and a zero in the header
+    };
+    for (const auto& c : cases) {
+        Bytes b = fileOf({});
+        std::memset(b.data() + 8, 0, presetClassIdSize);
+        std::memcpy(b.data() + 8, c.digits, std::strlen(c.digits));
+        EXPECT_EQ(presetCheck(b.data(), static_cast<int64>(b.size()), ours.text).refusal, c.want) << c.digits;
+        EXPECT_EQ(presetCheckHeader(b.data(), presetHeaderSize, static_cast<int64>(b.size()), ours.text).refusal,
+                  c.want)
+            << c.digits;
+    }
+}
+
 TEST(PresetFile, TheClassIdIsTheFourWordsInHexOnEveryPlatform) {
     EXPECT_STREQ(ours.text, "5E3A9C1742B84D069F7EB21C8D4A6F93");
 }

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "host/expected_identity.h"
 #include "host/fp_control.h"
@@ -26,6 +30,35 @@ class Lv2Plugin : public ::testing::Test {
         ASSERT_TRUE(module.open(lv2BundleDir(), &error)) << error;
     }
 };
+
+// The version in the bundle's manifest.ttl, as LV2 counts it, from the
+// project's MAJOR.MINOR.PATCH[.TWEAK]: lv2:minorVersion 2 * (100 * MAJOR +
+// MINOR), lv2:microVersion 2 * (1000 * PATCH + TWEAK), each once, beside
+// the plug-in's binary.
+TEST(Lv2Manifest, TheVersionIsTheProjectsAsLv2CountsIt) {
+    long part[4] = {0, 0, 0, 0};
+    int parts = std::sscanf(GS_VERSION, "%ld.%ld.%ld.%ld", &part[0], &part[1], &part[2], &part[3]);
+    ASSERT_GE(parts, 3) << GS_VERSION;
+    std::string minor = "lv2:minorVersion " + std::to_string(2 * (100 * part[0] + part[1])) + " ;";
+    std::string micro = "lv2:microVersion " + std::to_string(2 * (1000 * part[2] + part[3])) + " ;";
+
+    std::ifstream in(std::string(lv2BundleDir()) + "/manifest.ttl");
+    ASSERT_TRUE(in) << "no manifest.ttl";
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(minor), 1u) << minor << " in\n" << text;
+    EXPECT_EQ(count(micro), 1u) << micro << " in\n" << text;
+    EXPECT_EQ(count("lv2:minorVersion"), 1u);
+    EXPECT_EQ(count("lv2:microVersion"), 1u);
+    std::size_t binary = text.find("lv2:binary <gs_example_fx_cab.so>");
+    ASSERT_NE(binary, std::string::npos);
+    EXPECT_LT(text.find(minor), text.find(" .", binary)) << "in the plug-in's resource";
+}
 
 TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
     EXPECT_STREQ(module.descriptor->URI, expectedLv2Uri);

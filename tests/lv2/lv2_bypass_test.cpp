@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Setups, Lv2Bypass,
                                            Rig{96000, 4096, true}),
                          [](const ::testing::TestParamInfo<Rig>& info) { return nameOf(info.param); });
 
-// A toggle: above 0 is on, NaN says nothing (the default, on, stays).
+// A toggle: above 0 is on (a denormal too), NaN of either sign says
+// nothing (the default, on, stays).
 TEST(Lv2EnableValues, AboveZeroIsOnTheRestOffAndNaNKeepsTheValue) {
     Lv2Module module;
     std::string error;
@@ -156,8 +158,19 @@ TEST(Lv2EnableValues, AboveZeroIsOnTheRestOffAndNaNKeepsTheValue) {
     struct Case {
         float enabled;
         bool on;
-    } cases[] = {{1, true},      {0.5f, true}, {1e-30f, true},      {HUGE_VALF, true},    {0, false},
-                 {-0.0f, false}, {-1, false},  {-HUGE_VALF, false}, {std::nanf(""), true}};
+    } cases[] = {{1, true},
+                 {0.5f, true},
+                 {1e-30f, true},
+                 {HUGE_VALF, true},
+                 // The smallest positive denormal, 1.4e-45, read while the run flushes denormals.
+                 {std::numeric_limits<float>::denorm_min(), true},
+                 {-std::numeric_limits<float>::denorm_min(), false},
+                 {0, false},
+                 {-0.0f, false},
+                 {-1, false},
+                 {-HUGE_VALF, false},
+                 {std::nanf(""), true},
+                 {-std::nanf(""), true}};
     Rig s{48000, 512, false};
     std::vector<float> in = noise(1024, 19);
     std::vector<float> cabinet = renderSwitched(module.descriptor, s, in, 1);

@@ -31,6 +31,14 @@ struct IntakeCase {
     std::vector<float> saved;           // the state after the block
 };
 
+// 10000 points of one queue at offset 0: 0.30, then (7 i) mod 100 percent.
+std::vector<HostParamPoint> manyAtZero() {
+    std::vector<HostParamPoint> points{{0, 0.3}};
+    for (int i = 1; i < 10000; ++i)
+        points.push_back({0, (7 * i % 100) / 100.0});
+    return points;
+}
+
 const IntakeCase intakeCases[] = {
     {"first at 0 before, last after, middle never",
      {{idTone, {{0, 0.2}, {100, 0.5}, {200, 0.9}}}},
@@ -60,6 +68,11 @@ const IntakeCase intakeCases[] = {
      {{1, 20.0f}},
      {{2, 30.0f}},
      {50.0f, 20.0f, 30.0f}},
+    // A host's breach, in which the formats differ: a queue's points are
+    // ordered by offset, so of several at 0 the first is taken, where CLAP
+    // takes the last event at time 0 (tests/clap/intake_state_test.cpp).
+    {"of 80 then 10 at 0, the 80", {{idTone, {{0, 0.8}, {0, 0.1}}}}, {{2, 80.0f}}, {}, {50.0f, 50.0f, 80.0f}},
+    {"of 10000 at 0, the first", {{idTone, manyAtZero()}}, {{2, 30.0f}}, {}, {50.0f, 50.0f, 30.0f}},
     {"later queues of the same parameter follow earlier ones",
      {{idTone, {{0, 0.1}}}, {idTone, {{0, 0.7}, {4, 0.8}}}},
      {{2, 10.0f}, {2, 70.0f}},

@@ -1,7 +1,9 @@
 // The lock between the audio thread and the state calls, seen from inside:
 // what lands where while a state call holds it, and who wins afterwards.
+#include <atomic>
 #include <limits>
 
+#include "host/side_thread.h"
 #include "vst3/wb_fixture.h"
 
 namespace {
@@ -23,6 +25,7 @@ TEST(PluginAllocate, GivesARecordReadyForStateCalls) {
     EXPECT_EQ(p->syncLock.held, 0);
     EXPECT_EQ(p->synced, 1);
     EXPECT_EQ(p->stateChanged, 0);
+    EXPECT_EQ(p->takenUnlocked, 0);
     EXPECT_EQ(p->processingEnabled, 0);
     auto* component = reinterpret_cast<IComponent*>(p);
     EXPECT_EQ(component->lpVtbl->release(component), 0u);
@@ -112,6 +115,8 @@ TEST_F(WhiteBoxProcessor, WithoutChangesTheIntakeStillReconcilesAndReleases) {
 
 // The comparison is with the value the audio thread holds: a point equal
 // to it is no change, even when the DSP has not been given that value yet.
+// The value taken while the lock was busy (held without a state call's
+// mark) reaches the DSP once, when the next intake gets the lock.
 TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     ReferenceDsp reference(48000.0f);
     std::vector<float> signal = testSignal(64);
@@ -120,13 +125,16 @@ TEST_F(WhiteBoxProcessor, APointEqualToTheHeldValueCostsNoUpdate) {
     changes.add(idTone, {{0, 0.8}});
     processBlock(signal, changes.get());
     reference.process(signal);
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "the DSP keeps the old value while the lock is busy";
     exchangeLockRelease(p);
 
     processBlock(signal, changes.get());
+    reference.set(2, 80.0f);
     reference.process(signal);
     EXPECT_EQ(held(), (Values{50.0f, 50.0f, 80.0f}));
-    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 50.0f}));
-    EXPECT_TRUE(dspMatches(reference)) << "the repeated 80 was not handed on";
+    EXPECT_EQ(shared(), (Values{50.0f, 50.0f, 80.0f}));
+    EXPECT_TRUE(dspMatches(reference)) << "80 handed on once, at the intake that got the lock";
 }
 
 // Nothing of the record moves for a point the intake must not use.
@@ -166,6 +174,33 @@ TEST_F(WhiteBoxProcessor, ActivationTakesWhatWaitsBeforeItsReset) {
     TestBlock block(signal);
     audio()->lpVtbl->process(audio(), &block.data);
     EXPECT_EQ(block.outputs[0], ReferenceDsp(48000.0f, 80.0f, 50.0f, 50.0f).process(signal));
+}
+
+// A state loaded while inactive is where the activation starts, also when
+// another thread holds the lock as setActive(true) comes: the activation
+// waits for it (well within its patience) and starts settled on the state.
+TEST_F(WhiteBoxProcessor, ActivationWaitsForALockHeldElsewhereAndStartsOnTheLoadedState) {
+    ASSERT_EQ(component()->lpVtbl->setActive(component(), 0), kResultOk);
+    ASSERT_EQ(loadState(20.0f, 30.0f, 40.0f), kResultOk);
+    std::atomic<int> phase{0}; // 1: the side thread holds the lock
+    SideThread holder([&] {
+        if (!exchangeLockTry(p)) return;
+        phase = 1;
+        std::uint64_t start = byteLockMilliseconds();
+        while (byteLockMilliseconds() - start < 100)
+            yieldThread();
+        exchangeLockRelease(p);
+    });
+    while (phase != 1)
+        yieldThread();
+    ASSERT_EQ(component()->lpVtbl->setActive(component(), 1), kResultOk);
+    holder.join();
+    EXPECT_EQ(held(), (Values{20.0f, 30.0f, 40.0f})) << "adopted before the reset";
+    EXPECT_EQ(p->stateChanged, 0);
+    std::vector<float> signal = testSignal(256);
+    TestBlock block(signal);
+    audio()->lpVtbl->process(audio(), &block.data);
+    EXPECT_EQ(block.outputs[0], ReferenceDsp(48000.0f, 20.0f, 30.0f, 40.0f).process(signal));
 }
 
 // The thread that holds the lock (as the audio thread does while its host
