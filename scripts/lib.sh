@@ -163,19 +163,20 @@ gs_aborted() {
 # sessions as well, and the C library aborts it ("double free or
 # corruption", "free(): invalid next size", in its export channels'
 # destructor); an export whose process went that way may have written wrong
-# samples, so it is never used: the export runs again, three times at most.
+# samples, so it is never used: the export runs again, three times at most
+# after the first.
 # What is returned is an export that exited cleanly: status 0, no abort
 # message, and a whole file.  Any other failure is not run again.  What an
 # aborted try wrote stays beside OUT and LOG, named .aborted-TRY.
 gs_ardour_export() {
   local log=$1 out=$2 session=$3 snapshot=$4 try status why
-  for try in 1 2 3; do
+  for try in 1 2 3 4; do
     rm -f "$out"
     timeout 300 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
     status=$?
     if gs_aborted "$status" "$log"; then
       why=$(grep -o -E "($gs_heap_message).*" "$log" | head -1)
-      echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of 3: its export is not used"
+      echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of 4: its export is not used"
       mv "$log" "$log.aborted-$try"
       [ ! -f "$out" ] || mv "$out" "$out.aborted-$try"
       continue
@@ -184,6 +185,6 @@ gs_ardour_export() {
     why=$(gs_wav_complete "$out") || { cat "$log"; echo "ardour7-export $snapshot exited cleanly, but $why"; return 1; }
     return 0
   done
-  echo "ardour7-export $snapshot aborted three times"
+  echo "ardour7-export $snapshot aborted four times"
   return 1
 }

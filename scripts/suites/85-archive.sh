@@ -13,10 +13,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 HOME=$work/home "$GS_ROOT/build.sh" >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "./build.sh"; }
 grep -A 20 '^archive:' "$work/build.log"
 
-# The host programs that load the unpacked modules, and the presets to compare.
+# The host programs that load the unpacked modules, and the presets and the
+# manual to compare.
 gs_configure native || exit 1
-gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files clap_same_bits_test \
-  gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
+gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files gs_manual_files \
+  clap_same_bits_test gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
 # What the archive holds: a partial one (a build skipped for want of its
 # toolchain) is checked for what it has.
 listing=$(unzip -Z1 "$GS_OUT"/dist/*.zip) || fail "cannot list the archive"
