@@ -44,10 +44,14 @@ else
 fi
 
 missing=$(gs_macos_missing)
+zig=0
+[ -n "$missing" ] || gs_zig_install || zig=$?
 if [ -n "$missing" ]; then
   echo "skipped the macOS bundle: no $missing (Debian lld-14, llvm-14, npm)"
-elif ! gs_zig_install; then
-  echo "skipped the macOS bundle: npm could not install $GS_ZIG_PACKAGE@$GS_ZIG_VERSION"
+elif [ "$zig" = 2 ]; then
+  echo "skipped the macOS bundle: npm could not install $GS_ZIG_PACKAGE@$GS_ZIG_VERSION ($(gs_zig_why); its log: $GS_ZIG_DIR/npm.log)"
+elif [ "$zig" != 0 ]; then
+  echo "skipped the macOS bundle: no Zig $GS_ZIG_VERSION"
 else
   gs_macos_build macos-release \
     -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"

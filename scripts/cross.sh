@@ -50,17 +50,49 @@ gs_macos_missing() {
 }
 
 # gs_zig_install: Zig, pinned, from its npm package into $GS_OUT/zig with
-# npm's cache there too: nothing global, no install scripts.
+# npm's cache there too: nothing global, no install scripts.  Returns 2 when
+# npm could not install it (its log is $GS_ZIG_DIR/npm.log; gs_zig_why says
+# why in one line), 1 when what it installed is not that Zig.
 gs_zig_install() {
   [ -x "$GS_ZIG" ] && [ "$("$GS_ZIG" version 2>/dev/null)" = "$GS_ZIG_VERSION" ] && return 0
   echo "installing Zig $GS_ZIG_VERSION with npm into $GS_ZIG_DIR"
   mkdir -p "$GS_ZIG_DIR"
   npm install --prefix "$GS_ZIG_DIR" --cache "$GS_ZIG_DIR/npm-cache" --no-save --no-package-lock --no-audit \
-    --no-fund --ignore-scripts "$GS_ZIG_PACKAGE@$GS_ZIG_VERSION" >"$GS_ZIG_DIR/npm.log" 2>&1 || {
-    cat "$GS_ZIG_DIR/npm.log"
+    --no-fund --ignore-scripts "$GS_ZIG_PACKAGE@$GS_ZIG_VERSION" >"$GS_ZIG_DIR/npm.log" 2>&1 || return 2
+  local version
+  version=$("$GS_ZIG" version 2>&1)
+  [ "$version" = "$GS_ZIG_VERSION" ] || {
+    echo "npm installed $GS_ZIG_PACKAGE@$GS_ZIG_VERSION, but $GS_ZIG gives the version '$version'"
     return 1
   }
-  [ "$("$GS_ZIG" version)" = "$GS_ZIG_VERSION" ]
+}
+
+# gs_zig_why: npm's reason, in one line, for the install that failed.
+gs_zig_why() {
+  local why
+  why=$(sed -n -E 's/^npm (ERR!|error) code //p' "$GS_ZIG_DIR/npm.log" 2>/dev/null | head -1)
+  [ -n "$why" ] || why=$(grep -v '^\s*$' "$GS_ZIG_DIR/npm.log" 2>/dev/null | tail -n 1)
+  echo "${why:-npm said nothing}"
+}
+
+# gs_need_zig: for a suite: Zig installed, or exit 77 (skipped) with one
+# line saying why when npm could not install it (no registry within reach,
+# say); if what npm installed is not that Zig, the suite fails (exit 1).
+gs_need_zig() {
+  local out status
+  out=$(gs_zig_install 2>&1)
+  status=$?
+  case $status in
+    0) [ -z "$out" ] || echo "$out" ;;
+    2)
+      echo "skipped: needs Zig $GS_ZIG_VERSION, which npm could not install as $GS_ZIG_PACKAGE ($(gs_zig_why); see $GS_ZIG_DIR/npm.log)"
+      exit 77
+      ;;
+    *)
+      echo "$out"
+      exit 1
+      ;;
+  esac
 }
 
 # gs_macos_build NAME [cmake args...]: configures (presets NAME-x86_64 and

@@ -11,8 +11,8 @@
 #
 # The host programs and the presets to compare with come from the test build
 # trees (native, windows-test, linux-arm64, ...), whose processor_blackbox_test,
-# gs_moduleinfo and (native) gs_render and gs_factory_presets_files must be
-# built; the arm64 ones run under qemu.  Nothing runs the macOS module here:
+# gs_moduleinfo and (native) gs_render, gs_factory_presets_files and
+# gs_manual_files must be built; the arm64 ones run under qemu.  Nothing runs the macOS module here:
 # its parts of the bundle are read (tests/macos/check_bundle.sh).
 set -u
 source "$(dirname "$0")/lib.sh"

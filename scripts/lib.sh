@@ -115,3 +115,76 @@ gs_wine_session() {
   trap '"$gs_wineserver" -k 2>/dev/null' EXIT
   "$gs_wine" wineboot </dev/null >/dev/null 2>&1
 }
+
+# gs_u32 FILE OFFSET, gs_u16 FILE OFFSET: the little-endian number there.
+gs_u32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+gs_u16() { od -An -tu2 -j"$2" -N2 "$1" | tr -d ' '; }
+
+# gs_wav_complete FILE: FILE is a whole RIFF WAVE file, as a writer leaves it
+# once it has closed it: the RIFF size and the chunks' sizes add up to the
+# file's size, and it has a data chunk (whose frames agree with the fact
+# chunk's count where there is one).  Says what is wrong otherwise.
+gs_wav_complete() {
+  local file=$1 size offset id length data="" frames="" block=""
+  [ -f "$file" ] || { echo "$file: no such file"; return 1; }
+  size=$(stat -c %s "$file")
+  [ "$size" -ge 12 ] && [ "$(head -c 4 "$file")" = RIFF ] && [ "$(tail -c +9 "$file" | head -c 4)" = WAVE ] ||
+    { echo "$file: not a RIFF WAVE file"; return 1; }
+  [ "$(gs_u32 "$file" 4)" = $((size - 8)) ] || { echo "$file: its RIFF size $(gs_u32 "$file" 4) is not its size $size less 8"; return 1; }
+  offset=12
+  while [ $((offset + 8)) -le "$size" ]; do
+    id=$(tail -c +$((offset + 1)) "$file" | head -c 4)
+    length=$(gs_u32 "$file" $((offset + 4)))
+    case $id in
+      data) data=$length ;;
+      fact) frames=$(gs_u32 "$file" $((offset + 8))) ;;
+      "fmt ") block=$(gs_u16 "$file" $((offset + 20))) ;;
+    esac
+    offset=$((offset + 8 + length + length % 2))
+  done
+  [ "$offset" = "$size" ] || { echo "$file: its chunks do not end where the file ends"; return 1; }
+  [ -n "$data" ] && [ -n "$block" ] && [ "$block" -gt 0 ] || { echo "$file: no format or no data chunk"; return 1; }
+  [ -z "$frames" ] || [ $((frames * block)) = "$data" ] ||
+    { echo "$file: its fact chunk states $frames frames, its data chunk holds $((data / block))"; return 1; }
+}
+
+# gs_aborted STATUS LOG: the run that ended with STATUS and wrote LOG was
+# ended by a signal it raised itself or by the C library's heap checks (an
+# abort, a crash), not by a plain failure and not by the timeout's kill.
+gs_heap_message='double free or corruption|corrupted (size|double-linked)|(free|malloc|realloc|munmap_chunk|malloc_consolidate)\(\): '
+gs_aborted() {
+  case $1 in 134 | 135 | 136 | 139) return 0 ;; esac
+  grep -q -E "$gs_heap_message" "$2"
+}
+
+# gs_ardour_export LOG OUT SESSION SNAPSHOT: ardour7-export of the session
+# folder SESSION's snapshot SNAPSHOT into OUT (32-bit float WAV), its output
+# in LOG.  Ardour 7.3's exporter now and then corrupts its own heap, dry
+# sessions as well, and the C library aborts it ("double free or
+# corruption", "free(): invalid next size", in its export channels'
+# destructor); an export whose process went that way may have written wrong
+# samples, so it is never used: the export runs again, three times at most
+# after the first.
+# What is returned is an export that exited cleanly: status 0, no abort
+# message, and a whole file.  Any other failure is not run again.  What an
+# aborted try wrote stays beside OUT and LOG, named .aborted-TRY.
+gs_ardour_export() {
+  local log=$1 out=$2 session=$3 snapshot=$4 try status why
+  for try in 1 2 3 4; do
+    rm -f "$out"
+    timeout 300 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
+    status=$?
+    if gs_aborted "$status" "$log"; then
+      why=$(grep -o -E "($gs_heap_message).*" "$log" | head -1)
+      echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of 4: its export is not used"
+      mv "$log" "$log.aborted-$try"
+      [ ! -f "$out" ] || mv "$out" "$out.aborted-$try"
+      continue
+    fi
+    [ "$status" = 0 ] || { cat "$log"; echo "ardour7-export $snapshot failed (status $status)"; return 1; }
+    why=$(gs_wav_complete "$out") || { cat "$log"; echo "ardour7-export $snapshot exited cleanly, but $why"; return 1; }
+    return 0
+  done
+  echo "ardour7-export $snapshot aborted four times"
+  return 1
+}

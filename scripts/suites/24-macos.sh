@@ -8,7 +8,7 @@
 source "$(dirname "$0")/../lib.sh"
 source "$GS_ROOT/scripts/cross.sh"
 gs_need_packages lld-14 llvm-14 npm
-gs_zig_install || exit 1
+gs_need_zig
 
 # What the Linux module's own factory answers, asked afresh.
 gs_configure native || exit 1

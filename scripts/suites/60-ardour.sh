@@ -7,9 +7,11 @@
 #     sets its three parameters and saves the session;
 #  3. the session is opened again and the restored plug-in reports the values,
 #     and the saved plug-in state holds them;
-#  4. ardour7-export renders both snapshots, and the render tool's output for
-#     the dry export, with the values moved in as Ardour moves them, equals
-#     the plug-in export sample for sample;
+#  4. ardour7-export renders both snapshots (an export whose process Ardour
+#     aborts is never used: gs_ardour_export in scripts/lib.sh runs it
+#     again), and the render tool's output for the dry export, with the
+#     values moved in as Ardour moves them, equals the plug-in export sample
+#     for sample;
 #  5. with the factory presets in the per-user preset folder, Ardour lists
 #     each for the plug-in and loads it: the values it reads back are the
 #     file's, and the state saved after the last one holds its 12 bytes.
@@ -77,8 +79,7 @@ echo "saved processor state: 25, 75, 62.5"
 
 echo "--- export"
 for snapshot in dry cab; do
-  timeout 300 ardour7-export -b float -o "$work/$snapshot.wav" "$session" "$snapshot" >"$work/export-$snapshot.log" 2>&1 ||
-    { cat "$work/export-$snapshot.log"; fail "ardour7-export $snapshot failed"; }
+  gs_ardour_export "$work/export-$snapshot.log" "$work/$snapshot.wav" "$session" "$snapshot" || fail "exporting $snapshot"
 done
 take=$(ls "$session"/interchange/*/audiofiles/*.wav | head -1)
 frames=$(sed -n 's/^take: \([0-9]*\) samples.*/\1/p' "$work/make.log")

@@ -24,7 +24,9 @@
 #  8. lv2bench runs it; its figure is printed beside the benchmark's VST 3
 #     bundle driven through its exports (settled, blocks of 512), both
 #     measured here, side by side.
-# The bit-for-bit comparisons with the VST 3 bundle, gs_render and lv2apply
+# Every Ardour export goes through gs_ardour_export (scripts/lib.sh): one
+# whose process Ardour aborts is never compared, but run again.  The
+# bit-for-bit comparisons with the VST 3 bundle, gs_render and lv2apply
 # run with the CTest suites (tests/lv2).
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages lv2-dev lilv-utils sordi libsndfile1-dev libbenchmark-dev ardour
@@ -150,8 +152,7 @@ session=$work/session
   done
   echo "saved and reopened: 25, 75, 62.5"
   for snapshot in dry cab; do
-    timeout 300 ardour7-export -b float -o "$work/$snapshot.wav" "$session" "$snapshot" >"$work/export-$snapshot.log" 2>&1 ||
-      { cat "$work/export-$snapshot.log"; fail "ardour7-export $snapshot failed"; }
+    gs_ardour_export "$work/export-$snapshot.log" "$work/$snapshot.wav" "$session" "$snapshot" || fail "exporting $snapshot"
   done
 ) || exit 1
 compare=$build/tests/tools/gs_audio_compare
@@ -179,8 +180,8 @@ while read -r _ number rest; do
   echo "$values $got" | awk '{ for (i = 1; i <= 3; i++) if ((d = $i - $(i + 3)) > 1e-3 || d < -1e-3) exit 1 }' ||
     fail "preset $label: Ardour reads back $got, the preset holds $values"
   ( export HOME=$work/home
-    timeout 300 ardour7-export -b float -o "$work/preset-$number.wav" "$session" "preset-$number" \
-      >"$work/export-preset-$number.log" 2>&1 ) || { cat "$work/export-preset-$number.log"; fail "exporting preset $label failed"; }
+    gs_ardour_export "$work/export-preset-$number.log" "$work/preset-$number.wav" "$session" "preset-$number" ) ||
+    fail "exporting preset $label"
   "$build/tools/gs_render" --bundle "$build/gs_example_fx_cab.vst3" --preset "$file" --block 1024 "$work/dry.wav" \
     -o "$work/render-preset.wav" 2>/dev/null || fail "the render tool failed on $file"
   echo -n "$label: render tool with the VST 3 preset against Ardour's export with the LV2 one: "
@@ -195,19 +196,25 @@ echo "--- Ardour: bypass"
   export HOME=$work/home
   timeout 300 ardour7-lua "$own/bypass.lua" "$session" cab 96000 144000 >"$work/bypass.log" 2>&1 ||
     { quiet <"$work/bypass.log"; fail "the bypass session failed"; }
-  timeout 300 ardour7-export -b float -o "$work/bypass.wav" "$session" bypass >"$work/export-bypass.log" 2>&1 ||
-    { cat "$work/export-bypass.log"; fail "ardour7-export bypass failed"; }
+  gs_ardour_export "$work/export-bypass.log" "$work/bypass.wav" "$session" bypass || fail "exporting bypass"
 ) || exit 1
 grep "^bypass " "$work/bypass.log"
 grep -q -F "bypass bypassed: enabled false, active true, port 0.0" "$work/bypass.log" ||
   fail "Ardour's bypass does not go through the enable port"
 grep -q -F "bypass after: enabled true, active true, port 1.0" "$work/bypass.log" || fail "Ardour's bypass does not come back"
+# A fade of 20 ms at 48 kHz mixes 959 samples (positions 1 to 959 of 960).
+# At its two ends the other signal's share is about 3e-6, so where the two
+# signals nearly meet there, the end sample rounds to the one signal and the
+# measure finds the fade a sample shorter at that end: 958 samples, or 957
+# when it happens at both.  Which it is depends on the recorded take; the
+# exact count is pinned with signals of the test's own (tests/lv2).
 fade=$build/tests/lv2/gs_lv2_fade_check
 for turn in "cab dry 1 120000" "dry cab 120000 100000000"; do
   set -- $turn
   echo -n "$1 to $2: "
   "$fade" "$work/bypass.wav" "$work/$1.wav" "$work/$2.wav" $3 $4 | tee "$work/fade.txt" || fail "the change from $1 to $2 is a click"
-  grep -q ": 959 samples mixed" "$work/fade.txt" || fail "the fade from $1 to $2 is not 20 ms"
+  mixed=$(sed -n 's/.*: \([0-9]*\) samples mixed.*/\1/p' "$work/fade.txt")
+  [ -n "$mixed" ] && [ "$mixed" -ge 957 ] && [ "$mixed" -le 959 ] || fail "the fade from $1 to $2 is not 20 ms"
 done
 
 echo "--- lv2bench beside the VST 3 benchmark"

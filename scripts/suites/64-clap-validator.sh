@@ -3,9 +3,8 @@
 # skipped because it needs an extension (or a port feature) that the plug-in
 # does not offer; the one warning allowed is the denormal test's timing.
 # The three preset tests run one at a time in the validator's own process,
-# each bounded, so that one that never returns leaves nothing running; they
-# must pass, but for the hang of clap-validator 0.4.1 named below.  Prints each test's
-# result.  The validator is an x86-64 program: it cannot load the arm64
+# each bounded, so that one that never returns leaves nothing running and
+# fails the suite like any other failure.  Prints each test's result.  The validator is an x86-64 program: it cannot load the arm64
 # module, not even under qemu, and the suite says so.  Without the
 # validator the suite is skipped.
 source "$(dirname "$0")/../lib.sh"
@@ -35,36 +34,19 @@ jq -r '.results[] | [(.test[].test), .status.code, (.status.details // "" | gsub
 status=0
 [ -s "$work/results.tsv" ] || { cat "$work/stderr.txt"; echo "FAIL: the validator gave no results (exit $rc)"; exit 1; }
 [ "$rc" = 0 ] || { echo "FAIL: the validator exits with $rc"; status=1; }
-# clap-validator 0.4.1 never returns from the second begin_preset that a
-# provider reports for one location (two bare calls are enough), so its crawl
-# and load tests hang on any module with more than one preset inside it; the
-# plug-in's own tests (tests/clap/presets_test.cpp) cover what they would.
-# With that version such a hang is named and let pass; with any other, and
-# for every other outcome, the result counts as it is.
 version=$("$validator" --version | awk '{print $2}')
-hangsOnSecondPreset="preset-discovery-crawl preset-discovery-load"
 for test in $presetTests; do
   timeout 30 "$validator" validate --in-process --json -t "^$test\$" "$module" >"$work/$test.json" 2>"$work/$test.stderr.txt"
   case $? in
-    124)
-      if [ "$version" = 0.4.1 ] && [[ " $hangsOnSecondPreset " == *" $test "* ]]; then
-        echo -e "$test\tvalidator-hang\tclap-validator 0.4.1 hangs on the second preset of a location" >>"$work/results.tsv"
-      else
-        echo -e "$test\tfailed\tdid not finish within 30 s" >>"$work/results.tsv"
-      fi
-      ;;
+    124) echo -e "$test\tfailed\tdid not finish within 30 s" >>"$work/results.tsv" ;;
     *) jq -r '.results[] | [(.test[].test), .status.code, (.status.details // "" | gsub("\n"; " "))] | @tsv' \
          "$work/$test.json" >>"$work/results.tsv" 2>/dev/null ;;
   esac
   grep -q "^$test	" "$work/results.tsv" || { echo "FAIL: $test gave no result"; status=1; }
 done
-passed=0 skipped=0 failed=0 hung=0
+passed=0 skipped=0 failed=0
 while IFS=$'\t' read -r test code details; do
   case $code in
-    validator-hang)
-      hung=$((hung + 1))
-      echo "hung     $test: $details (the validator's fault, not counted)"
-      ;;
     success)
       passed=$((passed + 1))
       echo "passed   $test"
@@ -102,7 +84,7 @@ while IFS=$'\t' read -r test code details; do
       ;;
   esac
 done <"$work/results.tsv"
-echo "clap-validator $version: $passed passed, $skipped skipped, $failed failed, $hung hung in the validator"
+echo "clap-validator $version: $passed passed, $skipped skipped, $failed failed"
 
 # The arm64 module, where the arm64 suite built it: the validator's loader
 # refuses it, and qemu-aarch64 cannot run the x86-64 validator.

@@ -13,18 +13,23 @@ fail() { echo "FAIL: $*"; exit 1; }
 HOME=$work/home "$GS_ROOT/build.sh" >"$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "./build.sh"; }
 grep -A 20 '^archive:' "$work/build.log"
 
-# The host programs that load the unpacked modules, and the presets to compare.
+# The host programs that load the unpacked modules, and the presets and the
+# manual to compare.
 gs_configure native || exit 1
-gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files clap_same_bits_test \
-  gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
+gs_build native --target processor_blackbox_test gs_moduleinfo gs_render gs_factory_presets_files gs_manual_files \
+  clap_same_bits_test gs_lv2_blackbox_test gs_planted_newer_glibc >/dev/null || exit 1
+# What the archive holds: a partial one (a build skipped for want of its
+# toolchain) is checked for what it has.
+listing=$(unzip -Z1 "$GS_OUT"/dist/*.zip) || fail "cannot list the archive"
+holds() { grep -q -F -- "$1" <<<"$listing"; }
 windows=
-unzip -l "$GS_OUT"/dist/*.zip | grep -q /x86_64-win/ && windows=yes
+holds /x86_64-win/ && windows=yes
 if [ -n "$windows" ]; then
   gs_configure windows-test || exit 1
   gs_build windows-test --target processor_blackbox_test gs_moduleinfo clap_same_bits_test >/dev/null || exit 1
 fi
 
-if unzip -l "$GS_OUT"/dist/*.zip | grep -q /aarch64-linux/; then
+if holds /aarch64-linux/; then
   gs_configure linux-arm64 || exit 1
   gs_build linux-arm64 --target processor_blackbox_test gs_moduleinfo clap_same_bits_test gs_lv2_blackbox_test \
     >/dev/null || exit 1
@@ -43,8 +48,19 @@ replace() {
   top=${top%.zip}
   mkdir -p "stage/$top/$(dirname "$1")" && cp "$2" "stage/$top/$1" && (cd stage && zip -q "../$zip" "$top/$1")
 }
+# A fault in a module the archive does not hold is not planted; the check
+# already requires its README to name the module as missing.
 while IFS='|' read -r what expect change; do
-  [[ $what == *Windows* && -z $windows ]] && continue
+  lacks=
+  case $what in
+    *macOS*) holds /Contents/MacOS/ || lacks=macOS ;;
+    *Windows*) [ -n "$windows" ] || lacks=Windows ;;
+    *arm64*) holds /aarch64-linux/ || lacks="Linux arm64" ;;
+  esac
+  if [ -n "$lacks" ]; then
+    echo "not planted: $what (the archive has no $lacks module)"
+    continue
+  fi
   rm -rf "$work/fault" && cp -r "$GS_OUT/dist" "$work/fault"
   (cd "$work/fault" && zip=$(awk '{print $2}' SHA256SUMS) && eval "$change") || fail "planting: $what"
   out=$(check "$work/fault") && fail "planted fault passed the check: $what"

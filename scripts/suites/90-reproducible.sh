@@ -13,9 +13,10 @@ export SOURCE_DATE_EPOCH
 
 # The toolchains are the machine's, as for any two builds on it: the copies
 # take this tree's Zig (installed here once if missing) and its compile
-# cache, rather than fetching and warming their own.
+# cache, rather than fetching and warming their own.  Where the macOS
+# tools are there but npm cannot install Zig, the suite is skipped.
 source "$GS_ROOT/scripts/cross.sh"
-[ -n "$(gs_macos_missing)" ] || gs_zig_install || fail "installing Zig"
+[ -n "$(gs_macos_missing)" ] || gs_need_zig
 
 # build DIR UMASK [tar options]: a copy of the tree as it stands (tracked
 # and new files alike, nothing ignored) built in DIR.
