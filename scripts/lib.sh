@@ -164,7 +164,9 @@ gs_aborted() {
 # corruption", "free(): invalid next size", in its export channels'
 # destructor); an export whose process went that way may have written wrong
 # samples, so it is never used: the export runs again, three times at most
-# after the first.
+# after the first.  Once in a few hundred runs it hangs instead, having
+# written only a header; an export takes a few seconds here, so one that has
+# not ended after 60 s is stopped and treated as an aborted one.
 # What is returned is an export that exited cleanly: status 0, no abort
 # message, and a whole file.  Any other failure is not run again.  What an
 # aborted try wrote stays beside OUT and LOG, named .aborted-TRY.
@@ -172,10 +174,11 @@ gs_ardour_export() {
   local log=$1 out=$2 session=$3 snapshot=$4 try status why
   for try in 1 2 3 4; do
     rm -f "$out"
-    timeout 300 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
+    timeout -k 10 60 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
     status=$?
-    if gs_aborted "$status" "$log"; then
+    if [ "$status" = 124 ] || [ "$status" = 137 ] || gs_aborted "$status" "$log"; then
       why=$(grep -o -E "($gs_heap_message).*" "$log" | head -1)
+      [ "$status" = 124 ] || [ "$status" = 137 ] && why="no end after 60 s"
       echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of 4: its export is not used"
       mv "$log" "$log.aborted-$try"
       [ ! -f "$out" ] || mv "$out" "$out.aborted-$try"
