@@ -124,7 +124,8 @@ echo "--- two copies of the bundle"
 # first on the path.
 old=$work/old/gs_example_fx_cab.lv2
 mkdir -p "$work/old" && cp -r "$bundle" "$old"
-minor=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$bundle/manifest.ttl")
+# One version for both plug-ins of the bundle.
+minor=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$bundle/manifest.ttl" | sort -u)
 [ -n "$minor" ] && [ $((minor % 2)) = 0 ] && [ "$minor" -gt 0 ] || fail "minor version '$minor' is not a release's"
 sed -i "s/lv2:minorVersion $minor/lv2:minorVersion $((minor - 2))/" "$old"/*.ttl
 for path in "$work/lv2:$work/old" "$work/old:$work/lv2"; do
