@@ -93,7 +93,6 @@ done
 echo "units: percent for cutoff_low, cutoff_high, tone"
 # The stereo plug-in: its name, the two inputs and outputs before the same
 # controls and switch, and the same presets.
-factory=$want
 lv2info "$stereo" >"$work/stereo-info.txt" 2>/dev/null || fail "lv2info does not know $stereo"
 grep -q -F "Name:              Grindstave cab simulator example (stereo)" "$work/stereo-info.txt" ||
   { cat "$work/stereo-info.txt"; fail "lv2info does not show the stereo plug-in's name"; }
@@ -110,12 +109,12 @@ expected="0|in_l|In left
 [ "$ports" = "$expected" ] || { printf 'lv2info stereo ports:\n%s\n' "$ports"; fail "the stereo ports differ"; }
 echo "$ports"
 awk '/^\tPort 7:/{on = 1} on && /^\t\t(Designation|Properties):/' "$work/stereo-info.txt" >"$work/enable.txt"
-for want in "Designation: http://lv2plug.in/ns/lv2core#enabled" "Properties:  http://lv2plug.in/ns/lv2core#toggled"; do
-  grep -q -F "$want" "$work/enable.txt" || { cat "$work/stereo-info.txt"; fail "stereo port 7 does not show '$want'"; }
+for wanted in "Designation: http://lv2plug.in/ns/lv2core#enabled" "Properties:  http://lv2plug.in/ns/lv2core#toggled"; do
+  grep -q -F "$wanted" "$work/enable.txt" || { cat "$work/stereo-info.txt"; fail "stereo port 7 does not show '$wanted'"; }
 done
 listed=$(awk '/^\tPresets:/{on = 1; next} on && /^\t +[^ ]/{sub(/^[ \t]+/, ""); print; next} {on = 0}' \
   "$work/stereo-info.txt" | sort)
-[ "$listed" = "$factory" ] || { printf 'lv2info stereo presets:\n%s\n' "$listed"; fail "the stereo plug-in lacks the presets"; }
+[ "$listed" = "$want" ] || { printf 'lv2info stereo presets:\n%s\n' "$listed"; fail "the stereo plug-in lacks the presets"; }
 echo "stereo: port 7 the switch; presets: $(echo "$listed" | paste -sd, | sed 's/,/, /g')"
 
 echo "--- two copies of the bundle"
