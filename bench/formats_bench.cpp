@@ -2,7 +2,9 @@
 // CLAP module through clap_entry, its factory and process, and the LV2
 // module through lv2_descriptor, its ports and run, each settled and with
 // both cutoffs jumping between their extremes at every block, as in the
-// VST 3 bundle's cases.
+// VST 3 bundle's cases.  The stereo plug-ins of both formats run the same
+// cases on two channels (the left one the mono cases' signal); their
+// figures are per sample frame, both channels together.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr const char* clapPluginId = "example.velmarix.gs_example_fx_cab";
+constexpr const char* clapStereoPluginId = "example.velmarix.gs_example_fx_cab_stereo";
 // The parameters' identifiers, as CLAP takes them from the VST 3 tables,
 // and their rows (LV2's control ports come in row order): cutoff low, cutoff
 // high, tone.
@@ -42,7 +45,20 @@ ClapModule* clapModule(std::string* error) {
     return module.factory ? &module : nullptr;
 }
 
-void clapCase(benchmark::State& state, bool glide) {
+// One block through a stereo plug-in: one stereo buffer each way.
+void clapProcessStereo(const clap_plugin_t* p, float* const* in, float* const* out, std::uint32_t frames,
+                       const clap_input_events_t* events) {
+    float* inputs[2] = {in[0], in[1]};
+    float* outputs[2] = {out[0], out[1]};
+    clap_audio_buffer_t input{inputs, nullptr, 2, 0, 0};
+    clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
+    ClapEvents none;
+    ClapOutEvents sink;
+    clap_process_t process{-1, frames, nullptr, &input, &output, 1, 1, events ? events : none.get(), sink.get()};
+    p->process(p, &process);
+}
+
+void clapCase(benchmark::State& state, bool glide, bool stereo = false) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
     ClapModule* module = clapModule(&error);
@@ -51,7 +67,8 @@ void clapCase(benchmark::State& state, bool glide) {
         return;
     }
     ClapHost host;
-    const clap_plugin_t* p = module->factory->create_plugin(module->factory, host.get(), clapPluginId);
+    const clap_plugin_t* p =
+        module->factory->create_plugin(module->factory, host.get(), stereo ? clapStereoPluginId : clapPluginId);
     if (!p || !p->init(p) || !p->activate(p, benchRate, 1, 8192) || !p->start_processing(p)) {
         if (p) p->destroy(p);
         state.SkipWithError("the CLAP plug-in refused its set-up");
@@ -62,13 +79,19 @@ void clapCase(benchmark::State& state, bool glide) {
         extremes[e].add(idCutoffLow, 0, cutoffExtremes[e]);
         extremes[e].add(idCutoffHigh, 0, cutoffExtremes[e]);
     }
-    std::vector<float> x = benchNoise(n), y(n);
+    std::vector<float> x = benchNoise(n), y(n), xRight(x.rbegin(), x.rend()), yRight(n);
+    float* ins[2] = {x.data(), xRight.data()};
+    float* outs[2] = {y.data(), yRight.data()};
     std::uint32_t frames = static_cast<std::uint32_t>(n);
     int block = 0;
     for (auto _ : state) {
         const clap_input_events_t* events = glide ? extremes[block++ & 1].get() : nullptr;
-        clapProcessMono(p, x.data(), y.data(), frames, events);
+        if (stereo)
+            clapProcessStereo(p, ins, outs, frames, events);
+        else
+            clapProcessMono(p, x.data(), y.data(), frames, events);
         benchmark::DoNotOptimize(y.data());
+        benchmark::DoNotOptimize(yRight.data());
         benchmark::ClobberMemory();
     }
     p->stop_processing(p);
@@ -79,13 +102,19 @@ void clapCase(benchmark::State& state, bool glide) {
 
 void clap_settled(benchmark::State& state) { clapCase(state, false); }
 void clap_gliding(benchmark::State& state) { clapCase(state, true); }
+void clap_stereo_settled(benchmark::State& state) { clapCase(state, false, true); }
+void clap_stereo_gliding(benchmark::State& state) { clapCase(state, true, true); }
 
 #if GS_BENCH_HAVE_LV2
-// Port layout: audio in, audio out, then one control per parameter row.
+// Port layout: audio in, audio out, then one control per parameter row;
+// the stereo plug-in's: the left and right inputs, the left and right
+// outputs, then the controls.
 constexpr std::uint32_t lv2PortIn = 0, lv2PortOut = 1, lv2PortFirstControl = 2;
+constexpr std::uint32_t lv2StereoPortsIn[2] = {0, 1}, lv2StereoPortsOut[2] = {2, 3}, lv2StereoPortFirstControl = 4;
 
-const LV2_Descriptor* lv2Descriptor(std::string* error) {
+const LV2_Descriptor* lv2Descriptor(std::string* error, bool stereo = false) {
     static const LV2_Descriptor* descriptor = nullptr;
+    static const LV2_Descriptor* stereoDescriptor = nullptr;
     static std::string loadError;
     static bool tried = false;
     if (!tried) {
@@ -96,16 +125,17 @@ const LV2_Descriptor* lv2Descriptor(std::string* error) {
                          ? reinterpret_cast<const LV2_Descriptor* (*)(std::uint32_t)>(dlsym(handle, "lv2_descriptor"))
                          : nullptr;
         descriptor = entry ? entry(0) : nullptr;
-        if (!descriptor) loadError = path + ": no LV2 descriptor";
+        stereoDescriptor = entry ? entry(1) : nullptr;
+        if (!descriptor || !stereoDescriptor) loadError = path + ": no LV2 descriptor";
     }
     *error = loadError;
-    return descriptor;
+    return stereo ? stereoDescriptor : descriptor;
 }
 
-void lv2Case(benchmark::State& state, bool glide) {
+void lv2Case(benchmark::State& state, bool glide, bool stereo = false) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
-    const LV2_Descriptor* d = lv2Descriptor(&error);
+    const LV2_Descriptor* d = lv2Descriptor(&error, stereo);
     if (!d) {
         state.SkipWithError(error.c_str());
         return;
@@ -118,10 +148,17 @@ void lv2Case(benchmark::State& state, bool glide) {
     }
     float controls[controlCount] = {50.0f, 50.0f, 50.0f}; // the defaults
     for (std::uint32_t i = 0; i < controlCount; i++)
-        d->connect_port(h, lv2PortFirstControl + i, &controls[i]);
-    std::vector<float> x = benchNoise(n), y(n);
-    d->connect_port(h, lv2PortIn, x.data());
-    d->connect_port(h, lv2PortOut, y.data());
+        d->connect_port(h, (stereo ? lv2StereoPortFirstControl : lv2PortFirstControl) + i, &controls[i]);
+    std::vector<float> x = benchNoise(n), y(n), xRight(x.rbegin(), x.rend()), yRight(n);
+    if (stereo) {
+        d->connect_port(h, lv2StereoPortsIn[0], x.data());
+        d->connect_port(h, lv2StereoPortsIn[1], xRight.data());
+        d->connect_port(h, lv2StereoPortsOut[0], y.data());
+        d->connect_port(h, lv2StereoPortsOut[1], yRight.data());
+    } else {
+        d->connect_port(h, lv2PortIn, x.data());
+        d->connect_port(h, lv2PortOut, y.data());
+    }
     d->activate(h);
     std::uint32_t frames = static_cast<std::uint32_t>(n);
     int block = 0;
@@ -133,6 +170,7 @@ void lv2Case(benchmark::State& state, bool glide) {
         }
         d->run(h, frames);
         benchmark::DoNotOptimize(y.data());
+        benchmark::DoNotOptimize(yRight.data());
         benchmark::ClobberMemory();
     }
     d->deactivate(h);
@@ -142,12 +180,18 @@ void lv2Case(benchmark::State& state, bool glide) {
 
 void lv2_settled(benchmark::State& state) { lv2Case(state, false); }
 void lv2_gliding(benchmark::State& state) { lv2Case(state, true); }
+void lv2_stereo_settled(benchmark::State& state) { lv2Case(state, false, true); }
+void lv2_stereo_gliding(benchmark::State& state) { lv2Case(state, true, true); }
 
 BENCHMARK(lv2_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_stereo_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 #endif
 
 } // namespace
 
 BENCHMARK(clap_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_stereo_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

@@ -96,6 +96,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
             printCell(ratio(v[4], v[3]), 7, " ");
             printCell(ratio(v[5], v[3]), 7, "\n");
         }
+        std::printf("\nstereo, ns per sample frame (both channels), beside the mono plug-in of the same format\n");
+        std::printf("%6s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "block", "clap", "clap", "lv2", "lv2", "clap", "clap",
+                    "lv2", "lv2");
+        std::printf("%6s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "", "st. set.", "st. gl.", "st. set.", "st. gl.",
+                    "st./m.s", "st./m.g", "st./m.s", "st./m.g");
+        for (const char* block : blocks) {
+            double v[] = {at("clap_stereo_settled", block), at("clap_stereo_gliding", block),
+                          at("lv2_stereo_settled", block), at("lv2_stereo_gliding", block)};
+            if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) continue;
+            std::printf("%6s", block);
+            for (std::size_t i = 0; i < std::size(v); i++)
+                printCell(v[i], 8, i == std::size(v) - 1 ? " | " : " ");
+            printCell(ratio(v[0], at("clap_settled", block)), 7, " ");
+            printCell(ratio(v[1], at("clap_gliding", block)), 7, " ");
+            printCell(ratio(v[2], at("lv2_settled", block)), 7, " ");
+            printCell(ratio(v[3], at("lv2_gliding", block)), 7, "\n");
+        }
 #if !GS_BENCH_HAVE_ZITA
         std::printf(
             "convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");

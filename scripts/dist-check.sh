@@ -89,7 +89,7 @@ check_lv2() {
   local label=$1 folder=$2/$product.lv2 program=$3 f
   local lv2=$top/$folder
   shift 3
-  for f in manifest.ttl $product.ttl presets.ttl; do
+  for f in manifest.ttl $product.ttl ${product}_stereo.ttl presets.ttl; do
     cmp -s "$lv2/$f" "$GS_OUT/release/$product.lv2/$f" || fail "$label: $folder/$f is not the build's"
   done
   check_elf "$label" "$lv2/$product.so"

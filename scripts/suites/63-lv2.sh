@@ -4,7 +4,8 @@
 #  2. lv2ls finds it through LV2_PATH alone; lv2info lists its name, class,
 #     author, features, the five factory presets, the three controls and the
 #     enable port with their symbols, names, ranges and defaults, and its
-#     Turtle dump gives each control its unit;
+#     Turtle dump gives each control its unit; the stereo plug-in likewise
+#     (its four audio ports first, the same presets);
 #  3. with an older copy of the bundle on the path as well, in either order,
 #     lilv takes the newer one, description and module alike;
 #  4. lv2lint, where it is installed (on PATH, or ../shared/tools), with
@@ -40,6 +41,7 @@ rm -rf "$work" && mkdir -p "$work/lv2" "$work/home"
 cp -r "$build/gs_example_fx_cab.lv2" "$work/lv2/"
 bundle=$work/lv2/gs_example_fx_cab.lv2
 uri=https://www.velmarix.example/plugins/gs_example_fx_cab
+stereo=${uri}_stereo
 fail() { echo "FAIL: $*"; exit 1; }
 
 echo "--- lv2_validate"
@@ -47,8 +49,8 @@ lv2_validate "$bundle"/*.ttl >"$work/validate.log" 2>&1 || { cat "$work/validate
 grep "^Found" "$work/validate.log"
 
 echo "--- lv2ls, lv2info"
-found=$(LV2_PATH=$work/lv2 lv2ls 2>/dev/null)
-[ "$found" = "$uri" ] || fail "lv2ls through LV2_PATH found '$found'"
+found=$(LV2_PATH=$work/lv2 lv2ls 2>/dev/null | sort | paste -sd' ')
+[ "$found" = "$uri $stereo" ] || fail "lv2ls through LV2_PATH found '$found'"
 echo "lv2ls: $found"
 # With the installed LV2 vocabularies beside it, so that the class has its name.
 export LV2_PATH=$work/lv2:/usr/lib/lv2
@@ -91,6 +93,31 @@ for symbol in cutoff_low cutoff_high tone; do
     "$work/described.nt" || fail "$symbol has no percent unit"
 done
 echo "units: percent for cutoff_low, cutoff_high, tone"
+# The stereo plug-in: its name, the two inputs and outputs before the same
+# controls and switch, and the same presets.
+lv2info "$stereo" >"$work/stereo-info.txt" 2>/dev/null || fail "lv2info does not know $stereo"
+grep -q -F "Name:              Grindstave cab simulator example (stereo)" "$work/stereo-info.txt" ||
+  { cat "$work/stereo-info.txt"; fail "lv2info does not show the stereo plug-in's name"; }
+ports=$(awk -F': *' '/^\tPort /{if (p != "") print p; p = $0; sub(/.*Port /, "", p); sub(/:$/, "", p)}
+  /^\t\t(Symbol|Name|Minimum|Maximum|Default):/{p = p "|" $2} END{print p}' "$work/stereo-info.txt")
+expected="0|in_l|In left
+1|in_r|In right
+2|out_l|Out left
+3|out_r|Out right
+4|cutoff_low|Cutoff low|0.000000|100.000000|50.000000
+5|cutoff_high|Cutoff high|0.000000|100.000000|50.000000
+6|tone|Tone|0.000000|100.000000|50.000000
+7|enabled|Enabled|0.000000|1.000000|1.000000"
+[ "$ports" = "$expected" ] || { printf 'lv2info stereo ports:\n%s\n' "$ports"; fail "the stereo ports differ"; }
+echo "$ports"
+awk '/^\tPort 7:/{on = 1} on && /^\t\t(Designation|Properties):/' "$work/stereo-info.txt" >"$work/enable.txt"
+for wanted in "Designation: http://lv2plug.in/ns/lv2core#enabled" "Properties:  http://lv2plug.in/ns/lv2core#toggled"; do
+  grep -q -F "$wanted" "$work/enable.txt" || { cat "$work/stereo-info.txt"; fail "stereo port 7 does not show '$wanted'"; }
+done
+listed=$(awk '/^\tPresets:/{on = 1; next} on && /^\t +[^ ]/{sub(/^[ \t]+/, ""); print; next} {on = 0}' \
+  "$work/stereo-info.txt" | sort)
+[ "$listed" = "$want" ] || { printf 'lv2info stereo presets:\n%s\n' "$listed"; fail "the stereo plug-in lacks the presets"; }
+echo "stereo: port 7 the switch; presets: $(echo "$listed" | paste -sd, | sed 's/,/, /g')"
 
 echo "--- two copies of the bundle"
 # An older release (its versions one release lower) beside this one: lilv
@@ -98,7 +125,8 @@ echo "--- two copies of the bundle"
 # first on the path.
 old=$work/old/gs_example_fx_cab.lv2
 mkdir -p "$work/old" && cp -r "$bundle" "$old"
-minor=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$bundle/manifest.ttl")
+# One version for both plug-ins of the bundle.
+minor=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$bundle/manifest.ttl" | sort -u)
 [ -n "$minor" ] && [ $((minor % 2)) = 0 ] && [ "$minor" -gt 0 ] || fail "minor version '$minor' is not a release's"
 sed -i "s/lv2:minorVersion $minor/lv2:minorVersion $((minor - 2))/" "$old"/*.ttl
 for path in "$work/lv2:$work/old" "$work/old:$work/lv2"; do
@@ -120,16 +148,20 @@ else
   #    default at all for a boolean one), and a switch has no unit;
   #  - the plug-in does not ask to be run live: its output is the same
   #    whenever it is rendered, so a host may render it ahead.
-  allowed="- Plugin Is Live
-5 Port Default
-5 Port Units"
-  "$lint" -M nopack -S all -E all "$uri" >"$work/lint.log" 2>&1 && status=0 || status=$?
-  found=$(awk '/^  \{[0-9]+ : /{port = $1; sub(/\{/, "", port); next} /^<|^[^ ]/{port = "-"}
-    /^    \[(NOTE|WARN|FAIL)\]/{sub(/^    \[[A-Z]+\]  /, ""); print (port == "" ? "-" : port) " " $0}' "$work/lint.log")
-  grep -q "PASS" "$work/lint.log" || { cat "$work/lint.log"; fail "lv2lint checked nothing"; }
-  [ "$found" = "$allowed" ] || { cat "$work/lint.log"; fail "lv2lint finds more than the three notes kept"; }
-  [ "$status" = 0 ] || [ "$status" = 1 ] || { cat "$work/lint.log"; fail "lv2lint ended with $status"; }
-  echo "lv2lint -S all -E all: $(grep -c '\[PASS\]' "$work/lint.log") passed, and only the three notes kept on purpose"
+  #  The same for the stereo plug-in, whose switch is port 7.
+  for plugin in "$uri 5" "$stereo 7"; do
+    read -r which switch <<<"$plugin"
+    allowed="- Plugin Is Live
+$switch Port Default
+$switch Port Units"
+    "$lint" -M nopack -S all -E all "$which" >"$work/lint.log" 2>&1 && status=0 || status=$?
+    found=$(awk '/^  \{[0-9]+ : /{port = $1; sub(/\{/, "", port); next} /^<|^[^ ]/{port = "-"}
+      /^    \[(NOTE|WARN|FAIL)\]/{sub(/^    \[[A-Z]+\]  /, ""); print (port == "" ? "-" : port) " " $0}' "$work/lint.log")
+    grep -q "PASS" "$work/lint.log" || { cat "$work/lint.log"; fail "lv2lint checked nothing of $which"; }
+    [ "$found" = "$allowed" ] || { cat "$work/lint.log"; fail "lv2lint finds more than the three notes kept in $which"; }
+    [ "$status" = 0 ] || [ "$status" = 1 ] || { cat "$work/lint.log"; fail "lv2lint ended with $status"; }
+    echo "lv2lint -S all -E all $which: $(grep -c '\[PASS\]' "$work/lint.log") passed, and only the three notes kept on purpose"
+  done
 fi
 
 echo "--- Ardour"

@@ -2,6 +2,8 @@
 # Linux CLAP module of the native suite's tree: every test must pass, or be
 # skipped because it needs an extension (or a port feature) that the plug-in
 # does not offer; the one warning allowed is the denormal test's timing.
+# Both plug-ins of the module (mono and stereo) are validated, each test
+# once for each.
 # The three preset tests run one at a time in the validator's own process,
 # each bounded, so that one that never returns leaves nothing running and
 # fails the suite like any other failure.  Prints each test's result.  The validator is an x86-64 program: it cannot load the arm64
@@ -29,8 +31,9 @@ presetTests="preset-discovery-crawl preset-discovery-descriptor-consistency pres
 
 timeout 900 "$validator" validate --json -x '^preset-discovery-' "$module" >"$work/results.json" 2>"$work/stderr.txt"
 rc=$?
-jq -r '.results[] | [(.test[].test), .status.code, (.status.details // "" | gsub("\n"; " "))] | @tsv' \
-  "$work/results.json" >"$work/results.tsv" 2>/dev/null
+# A plug-in's test is named with its plug-in's id.
+jq -r '.results[] | [(.test[] | .test + (if .plugin_id then " " + .plugin_id else "" end)), .status.code,
+  (.status.details // "" | gsub("\n"; " "))] | @tsv' "$work/results.json" >"$work/results.tsv" 2>/dev/null
 status=0
 [ -s "$work/results.tsv" ] || { cat "$work/stderr.txt"; echo "FAIL: the validator gave no results (exit $rc)"; exit 1; }
 [ "$rc" = 0 ] || { echo "FAIL: the validator exits with $rc"; status=1; }
@@ -85,6 +88,17 @@ while IFS=$'\t' read -r test code details; do
   esac
 done <"$work/results.tsv"
 echo "clap-validator $version: $passed passed, $skipped skipped, $failed failed"
+
+# Every plug-in of the module, the mono and the stereo one, is validated:
+# each id that the validator lists has its own plug-in tests, and the
+# module lists both.
+ids=$("$validator" list plugins --json "$module" 2>/dev/null | jq -r '.[].plugins[].id')
+[ "$(wc -w <<<"$ids")" = 2 ] || { echo "FAIL: the validator lists the plug-ins \"$ids\", not two"; status=1; }
+for id in $ids; do
+  n=$(jq --arg id "$id" '[.results[] | select(.test[].plugin_id? == $id)] | length' "$work/results.json")
+  echo "$id: $n plug-in tests"
+  [ "$n" -gt 0 ] || { echo "FAIL: no plug-in test ran for $id"; status=1; }
+done
 
 # The arm64 module, where the arm64 suite built it: the validator's loader
 # refuses it, and qemu-aarch64 cannot run the x86-64 validator.

@@ -155,6 +155,7 @@ inline constexpr const char* clapExtLatency = "clap.latency";
 inline constexpr std::uint32_t clapAudioPortIsMain = 1;
 inline constexpr std::uint32_t clapInvalidId = 0xFFFFFFFF;
 inline constexpr const char* clapPortMono = "mono";
+inline constexpr const char* clapPortStereo = "stereo";
 
 struct clap_audio_port_info_t {
     std::uint32_t id;

@@ -4,6 +4,9 @@
 // the VST 3 processor, and the same intake: a value the host sends reaches
 // the DSP at the same block boundary and with the same bits (but for a host
 // that sends one parameter several values at time 0: see clapIntake).
+// The stereo plug-in is the same record with a second DSP instance: the
+// right channel, which takes the left one's settings (glides included) at
+// every block, so that each channel is what the mono plug-in makes of it.
 #pragma once
 
 #include <atomic>
@@ -19,7 +22,9 @@ struct clapPlugin {
     const clap_host_t* host;                       // borrowed
     const clap_host_params_t* hostParams;          // the host's, asked in init; null: none
     const clap_host_preset_load_t* hostPresetLoad; // the same
-    pluginDsp dsp;
+    pluginDsp dsp;                                 // the mono plug-in's; the stereo plug-in's left channel
+    pluginDsp dspRight;                            // the stereo plug-in's right channel (see clapFollowLeft)
+    uint8 channels;                                // 1 mono, 2 stereo
     uint8 initialised;
     uint8 active;
     uint8 processing;
@@ -43,6 +48,7 @@ struct clapPlugin {
 static_assert(std::atomic<float>::is_always_lock_free);
 
 extern const clap_plugin_descriptor_t clapDescriptor;
+extern const clap_plugin_descriptor_t clapStereoDescriptor;
 extern const clap_plugin_audio_ports_t clapAudioPorts;
 extern const clap_plugin_params_t clapParams;
 extern const clap_plugin_state_t clapState;
@@ -54,8 +60,9 @@ extern const clap_plugin_preset_load_t clapPresetLoad;
 extern const clap_preset_discovery_factory_t clapPresetDiscoveryFactory;
 
 // A new, uninitialised plug-in for `host` with the defaults in place, or
-// null when the heap has nothing to give.
-const clap_plugin_t* clapPluginCreate(const clap_host_t* host);
+// null when the heap has nothing to give: the mono one, or with `channels`
+// 2 the stereo one.
+const clap_plugin_t* clapPluginCreate(const clap_host_t* host, uint8 channels = 1);
 
 inline clapPlugin* clapPluginFrom(const clap_plugin_t* plugin) { return static_cast<clapPlugin*>(plugin->plugin_data); }
 

@@ -1,7 +1,9 @@
 // The CLAP module's one export, clap_entry, and the plug-in factory behind
-// it: one plug-in, made for any host that asks for its id.  The preset
+// it: two plug-ins, the mono one and the stereo one, each made for any host
+// that asks for its id.  The preset
 // discovery factory stands beside it (clap/presets.cpp).
 #include <cstring>
+#include <iterator>
 
 #include "clap/clap_plugin.h"
 
@@ -13,15 +15,20 @@
 
 namespace {
 
-uint32 clapFactoryGetPluginCount(const clap_plugin_factory_t*) { return 1; }
+// In the factory's order: the index of each is its channel count less one.
+const clap_plugin_descriptor_t* const clapDescriptors[] = {&clapDescriptor, &clapStereoDescriptor};
+
+uint32 clapFactoryGetPluginCount(const clap_plugin_factory_t*) { return std::size(clapDescriptors); }
 
 const clap_plugin_descriptor_t* clapFactoryGetPluginDescriptor(const clap_plugin_factory_t*, uint32 index) {
-    return index == 0 ? &clapDescriptor : nullptr;
+    return index < std::size(clapDescriptors) ? clapDescriptors[index] : nullptr;
 }
 
 const clap_plugin_t* clapFactoryCreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
-    if (!host || !id || std::strcmp(id, clapDescriptor.id) != 0) return nullptr;
-    return clapPluginCreate(host);
+    if (!host || !id) return nullptr;
+    for (uint32 i = 0; i < std::size(clapDescriptors); ++i)
+        if (std::strcmp(id, clapDescriptors[i]->id) == 0) return clapPluginCreate(host, static_cast<uint8>(i + 1));
+    return nullptr;
 }
 
 constexpr clap_plugin_factory_t clapFactory = {

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* clapFeatures[] = {"audio-effect", "filter", "mono", nullptr};
+constexpr const char* clapStereoFeatures[] = {"audio-effect", "filter", "stereo", nullptr};
 
 } // namespace
 
@@ -30,7 +31,31 @@ const clap_plugin_descriptor_t clapDescriptor = {
     .features = clapFeatures,
 };
 
+const clap_plugin_descriptor_t clapStereoDescriptor = {
+    .clap_version = clapVersion,
+    .id = identityClapStereoId,
+    .name = identityStereoName,
+    .vendor = identityVendor,
+    .url = identityVendorUrl,
+    .manual_url = "",
+    .support_url = "",
+    .version = identityVersion,
+    .description = identityStereoDescription,
+    .features = clapStereoFeatures,
+};
+
 namespace {
+
+// The stereo plug-in's right channel takes the left one's settings as they
+// stand: the coefficients and their glides advance with the count of
+// samples alone, never with the signal, so that from here on both channels
+// run on the same coefficients sample for sample, each on its own filter
+// memory, as two mono plug-ins given the same values would.
+void clapFollowLeft(clapPlugin* p) { p->dspRight.cabCoeffs = p->dsp.cabCoeffs; }
+
+// Both channels as they start: the right one a copy of the left one,
+// memory and all.
+void clapRightAsLeft(clapPlugin* p) { p->dspRight = p->dsp; }
 
 bool clapPluginInit(const clap_plugin_t* plugin) {
     clapPlugin* p = clapPluginFrom(plugin);
@@ -61,6 +86,7 @@ bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, 
     exchangeAdoptWaiting(p);
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
+    clapRightAsLeft(p);
     p->active = 1;
     return true;
 }
@@ -83,7 +109,9 @@ void clapPluginStopProcessing(const clap_plugin_t* plugin) { clapPluginFrom(plug
 // The filters' memory and the glides end; the values stay.
 void clapPluginReset(const clap_plugin_t* plugin) {
     clapPlugin* p = clapPluginFrom(plugin);
-    if (p->active) pluginDspReset(&p->dsp);
+    if (!p->active) return;
+    pluginDspReset(&p->dsp);
+    clapRightAsLeft(p);
 }
 
 // The first buffer whose first channel is there, or null; a null pointer
@@ -112,6 +140,30 @@ void silenceOutputs(const clap_process_t* process) {
     }
 }
 
+// Channel `c` of a buffer, or null: the buffer has no such channel.
+float* channelOf(const clap_audio_buffer_t* buffer, uint32 c) {
+    return buffer && buffer->data32 && c < buffer->channel_count ? buffer->data32[c] : nullptr;
+}
+
+// The stereo plug-in's block: each channel through its own DSP instance on
+// the left one's settings.  A block of no frames runs both DSPs' block
+// updates; a right channel missing on either side (a host that gives fewer
+// channels than the port has) gets silence where there is an output, and
+// its DSP does not advance.
+void processStereo(clapPlugin* p, const clap_audio_buffer_t* in, clap_audio_buffer_t* out, uint32 frames) {
+    clapFollowLeft(p);
+    pluginDsp* dsps[2] = {&p->dsp, &p->dspRight};
+    for (uint32 c = 0; c < 2; ++c) {
+        const float* inputs[1] = {channelOf(in, c)};
+        float* outputs[1] = {channelOf(out, c)};
+        if (c == 0 || (inputs[0] && outputs[0]) || frames == 0)
+            pluginDspProcess(dsps[c], inputs, outputs, frames);
+        else if (outputs[0])
+            std::memset(outputs[0], 0, sizeof(float) * frames);
+    }
+    if (out) out->constant_mask = 0;
+}
+
 // Intake for the block start, the whole block through the DSP instance,
 // intake for the block end: the VST 3 processor's order, so that the same
 // values reach the DSP at the same boundaries.
@@ -130,7 +182,9 @@ int32 clapPluginProcess(const clap_plugin_t* plugin, const clap_process_t* proce
     // A block without an input or an output channel: what output there is
     // gets silence and the DSP does not advance.  A block of no frames reads
     // and writes nothing, so the DSP's block update runs.
-    if ((in && out) || process->frames_count == 0) {
+    if (p->channels == 2 && ((in && out) || process->frames_count == 0)) {
+        processStereo(p, in, out, process->frames_count);
+    } else if ((in && out) || process->frames_count == 0) {
         const float* inputs[1] = {in ? in->data32[0] : nullptr};
         float* outputs[1] = {out ? out->data32[0] : nullptr};
         pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
@@ -158,15 +212,17 @@ void clapPluginOnMainThread(const clap_plugin_t*) {}
 
 uint32 clapAudioPortsCount(const clap_plugin_t*, bool) { return 1; }
 
-// One mono main port each way, the two an in-place pair.
-bool clapAudioPortsGet(const clap_plugin_t*, uint32 index, bool isInput, clap_audio_port_info_t* info) {
+// One main port each way, mono (stereo for the stereo plug-in), the two an
+// in-place pair.
+bool clapAudioPortsGet(const clap_plugin_t* plugin, uint32 index, bool isInput, clap_audio_port_info_t* info) {
     if (index != 0 || !info) return false;
     *info = clap_audio_port_info_t{};
     info->id = 0;
     std::strcpy(info->name, isInput ? "Input" : "Output");
     info->flags = clapAudioPortIsMain;
-    info->channel_count = 1;
-    info->port_type = clapPortMono;
+    bool stereo = clapPluginFrom(plugin)->channels == 2;
+    info->channel_count = stereo ? 2 : 1;
+    info->port_type = stereo ? clapPortStereo : clapPortMono;
     info->in_place_pair = 0;
     return true;
 }
@@ -184,12 +240,12 @@ const clap_plugin_latency_t clapLatency = {.get = clapLatencyGet};
 
 // Everything in place before init: the DSP at its initial settings with the
 // defaults handed to it, the defaults held, shared and shown, the lock free.
-const clap_plugin_t* clapPluginCreate(const clap_host_t* host) {
+const clap_plugin_t* clapPluginCreate(const clap_host_t* host, uint8 channels) {
     void* memory = std::malloc(sizeof(clapPlugin));
     if (!memory) return nullptr;
     auto* p = new (memory) clapPlugin{};
     p->plugin = {
-        .desc = &clapDescriptor,
+        .desc = channels == 2 ? &clapStereoDescriptor : &clapDescriptor,
         .plugin_data = p,
         .init = clapPluginInit,
         .destroy = clapPluginDestroy,
@@ -203,6 +259,8 @@ const clap_plugin_t* clapPluginCreate(const clap_host_t* host) {
         .on_main_thread = clapPluginOnMainThread,
     };
     p->host = host;
+    p->channels = channels == 2 ? 2 : 1;
     exchangeStartOnDefaults(p);
+    clapRightAsLeft(p);
     return &p->plugin;
 }

@@ -3,7 +3,8 @@
 // the module (the table in engine/factory_presets.h), each named by its load
 // key, which is its name.  The .vstpreset file type is declared too: a host
 // that indexes files of that type (a user's presets saved by a VST 3 host)
-// hears of each one of this plug-in's, by its file name.
+// hears of each one of this plug-in's, by its file name.  Every preset is
+// one of both plug-ins, the mono and the stereo one.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -74,15 +75,23 @@ constexpr bool onWindows = true;
 constexpr bool onWindows = false;
 #endif
 
-const clap_universal_plugin_id_t thisPlugin = {.abi = "clap", .id = identityClapId};
+// Every preset is one of both plug-ins, the mono and the stereo one: they
+// share the three values.
+const clap_universal_plugin_id_t thesePlugins[] = {{.abi = "clap", .id = identityClapId},
+                                                   {.abi = "clap", .id = identityClapStereoId}};
+
+void addPluginIds(const clap_preset_discovery_metadata_receiver_t* receiver) {
+    for (const clap_universal_plugin_id_t& id : thesePlugins)
+        receiver->add_plugin_id(receiver, &id);
+}
 
 // Inside the module: each factory preset with its name as the name and the
-// load key, this plug-in's id and the factory flag, until the receiver has
+// load key, the plug-ins' ids and the factory flag, until the receiver has
 // enough.
 void reportFactoryPresets(const clap_preset_discovery_metadata_receiver_t* receiver) {
     for (const FactoryPreset& preset : factoryPresets) {
         if (!receiver->begin_preset(receiver, preset.name, preset.name)) break;
-        receiver->add_plugin_id(receiver, &thisPlugin);
+        addPluginIds(receiver);
         receiver->set_flags(receiver, clapPresetIsFactoryContent);
     }
 }
@@ -103,14 +112,14 @@ char* presetNameOf(const char* path) {
 }
 
 // One preset of a file location, told as the file's name, with the load key
-// `key` (null for the file itself, the file's name in a folder) and this
-// plug-in's id.  False when the receiver has enough.
+// `key` (null for the file itself, the file's name in a folder) and the
+// plug-ins' ids.  False when the receiver has enough.
 bool reportFilePreset(const clap_preset_discovery_metadata_receiver_t* receiver, const char* path, const char* key) {
     char* name = presetNameOf(path);
     if (!name) return true;
     bool more = receiver->begin_preset(receiver, name, key);
     std::free(name);
-    if (more) receiver->add_plugin_id(receiver, &thisPlugin);
+    if (more) addPluginIds(receiver);
     return more;
 }
 

@@ -29,3 +29,14 @@ inline constexpr identityClassWords identityControllerClass = {{0x8B61F2D4, 0x0C
 inline constexpr const char* identityClapId = "example.velmarix.gs_example_fx_cab";
 // Under the vendor's web address.
 inline constexpr const char* identityLv2Uri = "https://www.velmarix.example/plugins/gs_example_fx_cab";
+
+// The stereo plug-in of the formats that take a second one (CLAP, LV2): two
+// channels, each through its own cabinet with the one set of settings, the
+// same state and presets as the mono plug-in.
+inline constexpr const char* identityStereoName = "Grindstave cab simulator example (stereo)";
+inline constexpr const char* identityStereoShortName = "Cabinet simulator (stereo)";
+inline constexpr const char* identityStereoDescription =
+    "A loudspeaker-cabinet simulator for stereo tracks: each channel through its own cabinet, both on the same "
+    "settings";
+inline constexpr const char* identityClapStereoId = "example.velmarix.gs_example_fx_cab_stereo";
+inline constexpr const char* identityLv2StereoUri = "https://www.velmarix.example/plugins/gs_example_fx_cab_stereo";

@@ -1,5 +1,6 @@
-// The cabinet as an LV2 plug-in: one instance record with the DSP inside,
-// the six operations of the descriptor, and the one exported function.
+// The cabinet as two LV2 plug-ins, mono and stereo: one instance record with
+// the DSP inside (the stereo plug-in's with one per channel), the six
+// operations of the descriptors, and the one exported function.
 //
 // Controls arrive as plain percent values on their ports.  Each run takes
 // them through the engine's exchange (a plain value adjusted to its row,
@@ -14,7 +15,14 @@
 // fading, a block is rendered exactly as without the switch.
 //
 // A port the host has not connected is never read or written: a control
-// keeps its value, and without both audio buffers nothing is rendered.
+// keeps its value, and without every audio buffer nothing is rendered.
+//
+// The stereo plug-in's right channel takes the left one's settings at every
+// run: the coefficients and their glides advance with the count of samples
+// alone, never with the signal, so that both channels run on the same
+// coefficients sample for sample, each on its own filter memory, as two
+// mono plug-ins on the same values would; the switch and its fade are one
+// for both.
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
@@ -31,13 +39,15 @@
 namespace {
 
 struct lv2Plugin {
-    pluginDsp dsp;
+    pluginDsp dsp;      // the mono plug-in's; the stereo plug-in's left channel
+    pluginDsp dspRight; // the stereo plug-in's right channel
+    const lv2PortLayout* layout;
     float sampleRate;
     float paramValues[parameterCount];     // plain values the DSP was last given, in data row order
     const float* controls[parameterCount]; // control ports, in parameterRows order
     const float* enabled;                  // the enable port
-    const float* input;
-    float* output;
+    const float* inputs[2];                // by channel
+    float* outputs[2];
     lv2EnableFade fade;
     bool activated;       // the DSP has its rate: until then a run gives silence
     bool settleOnNextRun; // set by activate, cleared by the run after it
@@ -69,31 +79,62 @@ void takeControls(lv2Plugin* p) {
     if (p->enabled) takeEnabled(p, *p->enabled);
 }
 
+pluginDsp* dspOf(lv2Plugin* p, std::uint32_t channel) { return channel ? &p->dspRight : &p->dsp; }
+
+// Both channels as they start: the right one a copy of the left one,
+// memory and all.
+void rightAsLeft(lv2Plugin* p) { p->dspRight = p->dsp; }
+
+bool audioConnected(const lv2Plugin* p) {
+    for (std::uint32_t c = 0; c < p->layout->channels; ++c)
+        if (!p->inputs[c] || !p->outputs[c]) return false;
+    return true;
+}
+
+// The cabinet alone, channel by channel.
+void renderCabinet(lv2Plugin* p, uint32_t sampleCount) {
+    for (std::uint32_t c = 0; c < p->layout->channels; ++c) {
+        const float* inputs[1] = {p->inputs[c]};
+        float* outputs[1] = {p->outputs[c]};
+        pluginDspProcess(dspOf(p, c), inputs, outputs, sampleCount);
+    }
+}
+
 // Fading, or off: the block in chunks, each copied before the DSP reads it
-// (the host may have given one buffer for both ports), then mixed.  The DSP
-// gives the same bits in chunks as in one call.
+// (the host may have given one buffer for both ports), then mixed, the fade
+// advancing once a sample for every channel.  The DSP gives the same bits
+// in chunks as in one call.
 void renderFading(lv2Plugin* p, uint32_t sampleCount) {
-    float dry[fadeChunk], wet[fadeChunk];
+    float dry[2][fadeChunk], wet[2][fadeChunk];
+    const std::uint32_t channels = p->layout->channels;
     for (std::size_t start = 0; start < sampleCount; start += fadeChunk) {
         std::size_t n = std::min<std::size_t>(fadeChunk, sampleCount - start);
-        std::copy(p->input + start, p->input + start + n, dry);
-        const float* inputs[1] = {dry};
-        float* outputs[1] = {wet};
-        pluginDspProcess(&p->dsp, inputs, outputs, n);
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            std::copy(p->inputs[c] + start, p->inputs[c] + start + n, dry[c]);
+            const float* inputs[1] = {dry[c]};
+            float* outputs[1] = {wet[c]};
+            pluginDspProcess(dspOf(p, c), inputs, outputs, n);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             lv2EnableFadeAdvance(&p->fade);
-            p->output[start + i] = lv2EnableFadeMix(&p->fade, wet[i], dry[i]);
+            for (std::uint32_t c = 0; c < channels; ++c)
+                p->outputs[c][start + i] = lv2EnableFadeMix(&p->fade, wet[c][i], dry[c][i]);
         }
     }
 }
 
-LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
+extern const LV2_Descriptor lv2StereoPluginDescriptor;
+
+LV2_Handle lv2PluginInstantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
+                                const LV2_Feature* const*) {
     if (!pluginDspRateWorks(sampleRate)) return nullptr;
     auto* p = static_cast<lv2Plugin*>(std::calloc(1, sizeof(lv2Plugin)));
     if (!p) return nullptr;
+    p->layout = descriptor == &lv2StereoPluginDescriptor ? &lv2StereoLayout : &lv2MonoLayout;
     p->sampleRate = static_cast<float>(sampleRate);
     lv2EnableFadeInit(&p->fade, p->sampleRate, lv2EnableFadeSeconds);
     exchangeStartOnDefaults(p);
+    rightAsLeft(p);
     return p;
 }
 
@@ -101,14 +142,15 @@ LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const 
 // often as it likes; an index the description does not give is passed over.
 void lv2PluginConnectPort(LV2_Handle instance, uint32_t port, void* data) {
     auto* p = static_cast<lv2Plugin*>(instance);
-    if (port == lv2PortInput) {
-        p->input = static_cast<const float*>(data);
-    } else if (port == lv2PortOutput) {
-        p->output = static_cast<float*>(data);
-    } else if (port == lv2PortEnabled) {
+    const lv2PortLayout& layout = *p->layout;
+    for (std::uint32_t c = 0; c < layout.channels; ++c) {
+        if (port == layout.inputs[c]) p->inputs[c] = static_cast<const float*>(data);
+        if (port == layout.outputs[c]) p->outputs[c] = static_cast<float*>(data);
+    }
+    if (port == layout.enabled) {
         p->enabled = static_cast<const float*>(data);
-    } else if (port >= lv2PortFirstControl && port < lv2PortEnabled) {
-        p->controls[port - lv2PortFirstControl] = static_cast<const float*>(data);
+    } else if (port >= layout.firstControl && port < layout.enabled) {
+        p->controls[port - layout.firstControl] = static_cast<const float*>(data);
     }
 }
 
@@ -117,6 +159,7 @@ void lv2PluginActivate(LV2_Handle instance) {
     auto* p = static_cast<lv2Plugin*>(instance);
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
+    rightAsLeft(p);
     p->activated = true;
     p->settleOnNextRun = true;
 }
@@ -132,17 +175,18 @@ void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
         // targets, the switch to its side, and the memory it cleared stays
         // clear.
         pluginDspReset(&p->dsp);
+        rightAsLeft(p);
         lv2EnableFadeSettle(&p->fade);
         p->settleOnNextRun = false;
     }
-    if (!p->input || !p->output) {
+    if (p->layout->channels == 2) p->dspRight.cabCoeffs = p->dsp.cabCoeffs; // the right channel follows
+    if (!audioConnected(p)) {
         // Nothing to render from or into.
     } else if (!p->activated) {
-        std::fill(p->output, p->output + sampleCount, 0.0f);
+        for (std::uint32_t c = 0; c < p->layout->channels; ++c)
+            std::fill(p->outputs[c], p->outputs[c] + sampleCount, 0.0f);
     } else if (lv2EnableFadeCabinetOnly(&p->fade)) {
-        const float* inputs[1] = {p->input};
-        float* outputs[1] = {p->output};
-        pluginDspProcess(&p->dsp, inputs, outputs, sampleCount);
+        renderCabinet(p, sampleCount);
     } else {
         renderFading(p, sampleCount);
     }
@@ -166,8 +210,20 @@ const LV2_Descriptor lv2PluginDescriptor = {
     .extension_data = lv2PluginExtensionData,
 };
 
+const LV2_Descriptor lv2StereoPluginDescriptor = {
+    .URI = lv2StereoPluginUri,
+    .instantiate = lv2PluginInstantiate,
+    .connect_port = lv2PluginConnectPort,
+    .activate = lv2PluginActivate,
+    .run = lv2PluginRun,
+    .deactivate = lv2PluginDeactivate,
+    .cleanup = lv2PluginCleanup,
+    .extension_data = lv2PluginExtensionData,
+};
+
 } // namespace
 
+// 0 the mono plug-in, 1 the stereo one.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index == 0 ? &lv2PluginDescriptor : nullptr;
+    return index == 0 ? &lv2PluginDescriptor : index == 1 ? &lv2StereoPluginDescriptor : nullptr;
 }

@@ -24,23 +24,38 @@ TEST_F(ClapEntry, EntryGivesThePluginFactoryOnly) {
     clapModule.entry->deinit();
 }
 
-TEST_F(ClapEntry, OnePluginWithItsDescriptor) {
-    ASSERT_EQ(clapModule.factory->get_plugin_count(clapModule.factory), 1u);
-    EXPECT_EQ(clapModule.factory->get_plugin_descriptor(clapModule.factory, 1), nullptr);
-    const clap_plugin_descriptor_t* d = clapModule.factory->get_plugin_descriptor(clapModule.factory, 0);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(plugin->desc, d);
-    EXPECT_EQ(d->clap_version.major, 1u);
-    EXPECT_STREQ(d->id, pluginId);
-    EXPECT_STREQ(d->name, expectedName);
-    EXPECT_STREQ(d->vendor, expectedVendor);
-    EXPECT_STREQ(d->url, expectedVendorUrl);
-    EXPECT_STREQ(d->version, expectedVersion);
-    ASSERT_TRUE(d->manual_url && d->support_url && d->description);
-    std::vector<std::string> features;
-    for (const char* const* f = d->features; *f; ++f)
-        features.push_back(*f);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "filter", "mono"}));
+// The mono plug-in first, as in the releases before the stereo one.
+TEST_F(ClapEntry, TwoPluginsMonoAndStereoWithTheirDescriptors) {
+    const clap_plugin_factory_t* f = clapModule.factory;
+    ASSERT_EQ(f->get_plugin_count(f), 2u);
+    EXPECT_EQ(f->get_plugin_descriptor(f, 2), nullptr);
+    EXPECT_EQ(f->get_plugin_descriptor(f, 0xFFFFFFFFu), nullptr);
+    const struct {
+        const char* id;
+        const char* name;
+        const char* channels;
+    } expected[] = {{pluginId, expectedName, "mono"}, {expectedClapStereoId, expectedStereoName, "stereo"}};
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].id);
+        const clap_plugin_descriptor_t* d = f->get_plugin_descriptor(f, i);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->clap_version.major, 1u);
+        EXPECT_STREQ(d->id, expected[i].id);
+        EXPECT_STREQ(d->name, expected[i].name);
+        EXPECT_STREQ(d->vendor, expectedVendor);
+        EXPECT_STREQ(d->url, expectedVendorUrl);
+        EXPECT_STREQ(d->version, expectedVersion);
+        ASSERT_TRUE(d->manual_url && d->support_url && d->description);
+        std::vector<std::string> features;
+        for (const char* const* feature = d->features; *feature; ++feature)
+            features.push_back(*feature);
+        EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "filter", expected[i].channels}));
+        const clap_plugin_t* made = f->create_plugin(f, host.get(), expected[i].id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->desc, d);
+        made->destroy(made);
+    }
+    EXPECT_EQ(plugin->desc, f->get_plugin_descriptor(f, 0));
 }
 
 TEST_F(ClapEntry, CreatesOnlyItsOwnIdForAHost) {

@@ -145,6 +145,10 @@ struct Indexer {
     static Indexer* of(const clap_preset_discovery_indexer_t* i) { return static_cast<Indexer*>(i->indexer_data); }
 };
 
+// Every preset, the factory's and the files', is one of both plug-ins.
+const std::vector<std::string> bothPluginIds = {std::string("clap:") + pluginId,
+                                                std::string("clap:") + expectedClapStereoId};
+
 // The host's metadata receiver: each preset begun and what was said of it.
 struct Receiver {
     struct Preset {
@@ -266,7 +270,7 @@ TEST_F(ClapDiscovery, MetadataNamesEachFactoryPresetWithItsKeyPluginAndFlag) {
         SCOPED_TRACE(p.name);
         names.push_back(p.name);
         EXPECT_EQ(p.key, p.name);
-        EXPECT_EQ(p.pluginIds, std::vector<std::string>{std::string("clap:") + pluginId});
+        EXPECT_EQ(p.pluginIds, bothPluginIds);
         EXPECT_EQ(p.flags, std::vector<uint32_t>{clapPresetIsFactoryContent});
         EXPECT_TRUE(fs::is_regular_file(presetDir + "/" + p.name + ".vstpreset"));
     }
@@ -284,7 +288,7 @@ TEST_F(ClapDiscovery, MetadataNamesEachFactoryPresetWithItsKeyPluginAndFlag) {
     ASSERT_EQ(files.presets.size(), 1u);
     EXPECT_EQ(files.presets[0].name, "Telephone");
     EXPECT_EQ(files.presets[0].key, "(null)");
-    EXPECT_EQ(files.presets[0].pluginIds, std::vector<std::string>{std::string("clap:") + pluginId});
+    EXPECT_EQ(files.presets[0].pluginIds, bothPluginIds);
     EXPECT_TRUE(files.presets[0].flags.empty());
     EXPECT_TRUE(files.errors.empty());
     provider->destroy(provider);
@@ -347,7 +351,7 @@ TEST_F(ClapDiscovery, AFileLocationOfOursIsOnePresetOfItsFileName) {
             ASSERT_EQ(r.presets.size(), 1u);
             EXPECT_EQ(r.presets[0].name, c.name);
             EXPECT_EQ(r.presets[0].key, "(null)");
-            EXPECT_EQ(r.presets[0].pluginIds, std::vector<std::string>{std::string("clap:") + pluginId});
+            EXPECT_EQ(r.presets[0].pluginIds, bothPluginIds);
             EXPECT_TRUE(r.errors.empty());
         } else {
             EXPECT_TRUE(r.presets.empty());
@@ -377,7 +381,7 @@ TEST_F(ClapDiscovery, AFolderLocationIsEachPresetFileOfOursInIt) {
     std::vector<std::pair<std::string, std::string>> got;
     for (const Receiver::Preset& p : r.presets) {
         got.push_back({p.name, p.key});
-        EXPECT_EQ(p.pluginIds, std::vector<std::string>{std::string("clap:") + pluginId}) << p.name;
+        EXPECT_EQ(p.pluginIds, bothPluginIds) << p.name;
         EXPECT_TRUE(p.flags.empty()) << p.name;
     }
     std::sort(got.begin(), got.end());

@@ -32,3 +32,8 @@ inline constexpr const char* expectedClapPresetProviderId = "example.velmarix.gs
 
 // Under the vendor's web address.
 inline constexpr const char* expectedLv2Uri = "https://www.velmarix.example/plugins/gs_example_fx_cab";
+
+// The stereo plug-in of the CLAP module and the LV2 bundle.
+inline constexpr const char* expectedStereoName = "Grindstave cab simulator example (stereo)";
+inline constexpr const char* expectedClapStereoId = "example.velmarix.gs_example_fx_cab_stereo";
+inline constexpr const char* expectedLv2StereoUri = "https://www.velmarix.example/plugins/gs_example_fx_cab_stereo";

@@ -51,18 +51,27 @@ TEST(Lv2Manifest, TheVersionIsTheProjectsAsLv2CountsIt) {
             ++n;
         return n;
     };
-    EXPECT_EQ(count(minor), 1u) << minor << " in\n" << text;
-    EXPECT_EQ(count(micro), 1u) << micro << " in\n" << text;
-    EXPECT_EQ(count("lv2:minorVersion"), 1u);
-    EXPECT_EQ(count("lv2:microVersion"), 1u);
-    std::size_t binary = text.find("lv2:binary <gs_example_fx_cab.so>");
-    ASSERT_NE(binary, std::string::npos);
-    EXPECT_LT(text.find(minor), text.find(" .", binary)) << "in the plug-in's resource";
+    // Once in each plug-in's resource, the mono one's and the stereo one's.
+    EXPECT_EQ(count(minor), 2u) << minor << " in\n" << text;
+    EXPECT_EQ(count(micro), 2u) << micro << " in\n" << text;
+    EXPECT_EQ(count("lv2:minorVersion"), 2u);
+    EXPECT_EQ(count("lv2:microVersion"), 2u);
+    for (const char* uri : {expectedLv2Uri, expectedLv2StereoUri}) {
+        SCOPED_TRACE(uri);
+        std::size_t start = text.find(std::string("<") + uri + ">\n");
+        ASSERT_NE(start, std::string::npos);
+        std::string resource = text.substr(start, text.find(" .\n", start) - start);
+        EXPECT_NE(resource.find("lv2:binary <gs_example_fx_cab.so>"), std::string::npos) << resource;
+        EXPECT_NE(resource.find(minor), std::string::npos) << resource;
+        EXPECT_NE(resource.find(micro), std::string::npos) << resource;
+    }
 }
 
-TEST_F(Lv2Plugin, OneDescriptorWhoseIdentityIsTheVst3Factorys) {
+TEST_F(Lv2Plugin, TwoDescriptorsWhoseIdentityIsTheVst3Factorys) {
     EXPECT_STREQ(module.descriptor->URI, expectedLv2Uri);
-    for (uint32_t index : {1u, 2u, 0xFFFFFFFFu})
+    ASSERT_NE(module.entry(1), nullptr);
+    EXPECT_STREQ(module.entry(1)->URI, expectedLv2StereoUri);
+    for (uint32_t index : {2u, 3u, 0xFFFFFFFFu})
         EXPECT_EQ(module.entry(index), nullptr) << index;
 
     LoadedModule vst3;

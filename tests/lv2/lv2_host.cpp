@@ -28,14 +28,14 @@ bool Lv2Module::open(const std::string& bundleDir, std::string* error) {
     return descriptor != nullptr;
 }
 
-Lv2Instance::Lv2Instance(const LV2_Descriptor* d, double sampleRate, std::size_t maxBlock)
-    : descriptor(d), input(maxBlock), output(maxBlock) {
+Lv2Instance::Lv2Instance(const LV2_Descriptor* d, double sampleRate, std::size_t maxBlock, const lv2PortLayout& ports)
+    : descriptor(d), layout(&ports), input(maxBlock), output(maxBlock), inputRight(maxBlock), outputRight(maxBlock) {
     const LV2_Feature* noFeatures[] = {nullptr};
     handle = descriptor->instantiate(descriptor, sampleRate, "/nowhere/", noFeatures);
     if (!handle) return;
     for (uint32_t i = 0; i < parameterCount; ++i)
-        descriptor->connect_port(handle, lv2PortFirstControl + i, &controls[i]);
-    descriptor->connect_port(handle, lv2PortEnabled, &enabled);
+        descriptor->connect_port(handle, layout->firstControl + i, &controls[i]);
+    descriptor->connect_port(handle, layout->enabled, &enabled);
 }
 
 Lv2Instance::~Lv2Instance() {
@@ -50,6 +50,18 @@ std::vector<float> Lv2Instance::run(const float* in, std::size_t n) {
     descriptor->connect_port(handle, lv2PortOutput, out);
     descriptor->run(handle, static_cast<uint32_t>(n));
     return std::vector<float>(out, out + n);
+}
+
+std::vector<std::vector<float>> Lv2Instance::runStereo(const float* left, const float* right, std::size_t n) {
+    std::copy(left, left + n, input.begin());
+    std::copy(right, right + n, inputRight.begin());
+    float* outs[2] = {inPlace ? input.data() : output.data(), inPlace ? inputRight.data() : outputRight.data()};
+    descriptor->connect_port(handle, layout->inputs[0], input.data());
+    descriptor->connect_port(handle, layout->inputs[1], inputRight.data());
+    descriptor->connect_port(handle, layout->outputs[0], outs[0]);
+    descriptor->connect_port(handle, layout->outputs[1], outs[1]);
+    descriptor->run(handle, static_cast<uint32_t>(n));
+    return {std::vector<float>(outs[0], outs[0] + n), std::vector<float>(outs[1], outs[1] + n)};
 }
 
 std::string lv2BundleDir() {

@@ -5,6 +5,7 @@
 
 #include "common/command_line.h"
 #include "common/number.h"
+#include "engine/identity.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ void printUsage() {
                "a built-in demo riff.  The settings hold from the first sample; each automation\n"
                "point is heard from its own sample on.\n",
                stdout);
+    std::printf("Each channel of a stereo file goes through its own copy of the cabinet on the\n"
+                "same settings, as a stereo track does in a host through the CLAP and LV2\n"
+                "plug-in \"%s\".\n",
+                identityStereoName);
     printOptionHelp(optionNames(optionTable));
 }
 
