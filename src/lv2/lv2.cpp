@@ -23,8 +23,8 @@
 
 #include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
+#include "engine/enable_fade.h"
 #include "engine/exchange.h"
-#include "lv2/enable_fade.h"
 #include "lv2/lv2_plugin.h"
 
 namespace {
@@ -37,14 +37,10 @@ struct lv2Plugin {
     const float* enabled;                  // the enable port
     const float* input;
     float* output;
-    lv2EnableFade fade;
+    enableFade fade;
     bool activated;       // the DSP has its rate: until then a run gives silence
     bool settleOnNextRun; // set by activate, cleared by the run after it
 };
-
-// Samples at a time through the DSP while fading or off: the input's copy
-// and the cabinet's output sit on the stack beside each other.
-constexpr std::size_t fadeChunk = 64;
 
 void takeControls(lv2Plugin* p) {
     for (std::size_t info = 0; info < parameterCount; ++info) {
@@ -56,30 +52,12 @@ void takeControls(lv2Plugin* p) {
     if (p->enabled && !std::isnan(*p->enabled)) p->fade.enabled = *p->enabled > 0.0f;
 }
 
-// Fading, or off: the block in chunks, each copied before the DSP reads it
-// (the host may have given one buffer for both ports), then mixed.  The DSP
-// gives the same bits in chunks as in one call.
-void renderFading(lv2Plugin* p, uint32_t sampleCount) {
-    float dry[fadeChunk], wet[fadeChunk];
-    for (std::size_t start = 0; start < sampleCount; start += fadeChunk) {
-        std::size_t n = std::min<std::size_t>(fadeChunk, sampleCount - start);
-        std::copy(p->input + start, p->input + start + n, dry);
-        const float* inputs[1] = {dry};
-        float* outputs[1] = {wet};
-        pluginDspProcess(&p->dsp, inputs, outputs, n);
-        for (std::size_t i = 0; i < n; ++i) {
-            lv2EnableFadeAdvance(&p->fade);
-            p->output[start + i] = lv2EnableFadeMix(&p->fade, wet[i], dry[i]);
-        }
-    }
-}
-
 LV2_Handle lv2PluginInstantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
     if (!pluginDspRateWorks(sampleRate)) return nullptr;
     auto* p = static_cast<lv2Plugin*>(std::calloc(1, sizeof(lv2Plugin)));
     if (!p) return nullptr;
     p->sampleRate = static_cast<float>(sampleRate);
-    lv2EnableFadeInit(&p->fade, p->sampleRate, lv2EnableFadeSeconds);
+    enableFadeInit(&p->fade, p->sampleRate, enableFadeSeconds);
     exchangeStartOnDefaults(p);
     return p;
 }
@@ -119,19 +97,19 @@ void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
         // targets, the switch to its side, and the memory it cleared stays
         // clear.
         pluginDspReset(&p->dsp);
-        lv2EnableFadeSettle(&p->fade);
+        enableFadeSettle(&p->fade);
         p->settleOnNextRun = false;
     }
     if (!p->input || !p->output) {
         // Nothing to render from or into.
     } else if (!p->activated) {
         std::fill(p->output, p->output + sampleCount, 0.0f);
-    } else if (lv2EnableFadeCabinetOnly(&p->fade)) {
+    } else if (enableFadeCabinetOnly(&p->fade)) {
         const float* inputs[1] = {p->input};
         float* outputs[1] = {p->output};
         pluginDspProcess(&p->dsp, inputs, outputs, sampleCount);
     } else {
-        renderFading(p, sampleCount);
+        enableFadeProcess(&p->dsp, &p->fade, p->input, p->output, sampleCount);
     }
     fpModeLeave(entry);
 }
