@@ -159,8 +159,8 @@ OSStatus auGetParameter(void* self, AudioUnitParameterID id, AudioUnitScope scop
 OSStatus auSetParameter(void* self, AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                         AudioUnitParameterValue value, uint32 offset);
 OSStatus auScheduleParameters(void* self, const AudioUnitParameterEvent* events, uint32 numEvents);
-OSStatus auRender(void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
-                  uint32 bus, uint32 frames, AudioBufferList* ioData);
+OSStatus auRender(void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp, uint32 bus,
+                  uint32 frames, AudioBufferList* ioData);
 
 // Tells the listeners of `id` that its value changed (on the caller's thread).
 void auNotify(auPlugin* p, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);

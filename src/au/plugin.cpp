@@ -109,8 +109,7 @@ OSStatus auReset(void* self, AudioUnitScope scope, AudioUnitElement element) {
     return noErr;
 }
 
-OSStatus auAddPropertyListener(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
-                               void* refCon) {
+OSStatus auAddPropertyListener(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, void* refCon) {
     auPlugin* p = auFrom(self);
     if (!proc) return kAudio_ParamError;
     if (p->listenerCount == auMaxListeners) return kAudio_MemFullError;

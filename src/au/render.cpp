@@ -24,8 +24,8 @@ bool finite(float v) { return (std::bit_cast<uint32>(v) & 0x7F800000u) != 0x7F80
 
 // The row of a parameter address the unit has (Global scope, element 0).
 OSStatus rowOf(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element, std::size_t* row) {
-    if (scope != kAudioUnitScope_Global) return scope <= kAudioUnitScope_Group ? kAudioUnitErr_InvalidParameter
-                                                                               : kAudioUnitErr_InvalidScope;
+    if (scope != kAudioUnitScope_Global)
+        return scope <= kAudioUnitScope_Group ? kAudioUnitErr_InvalidParameter : kAudioUnitErr_InvalidScope;
     if (element != 0) return kAudioUnitErr_InvalidElement;
     std::optional<std::size_t> found = parameterDataRowById(id);
     if (!found) return kAudioUnitErr_InvalidParameter;
@@ -124,8 +124,8 @@ void processChannel(pluginDsp* dsp, enableFade* fade, const float* in, float* ou
     }
 }
 
-void notifyRender(auPlugin* p, AudioUnitRenderActionFlags flags, const AudioTimeStamp* ts, uint32 bus,
-                  uint32 frames, AudioBufferList* ioData) {
+void notifyRender(auPlugin* p, AudioUnitRenderActionFlags flags, const AudioTimeStamp* ts, uint32 bus, uint32 frames,
+                  AudioBufferList* ioData) {
     for (std::size_t i = 0; i < p->renderNotifyCount; ++i) {
         AudioUnitRenderActionFlags f = flags;
         p->renderNotifies[i].proc(p->renderNotifies[i].refCon, &f, ts, bus, frames, ioData);
@@ -202,7 +202,8 @@ OSStatus renderBlock(auPlugin* p, AudioUnitRenderActionFlags* flags, const Audio
         AudioBuffer& b = ioData->mBuffers[c];
         if (!b.mData) {
             bool inPlace = p->inPlace && ownInput && c < p->inputChannels;
-            b.mData = inPlace ? const_cast<float*>(inputs[c]) : p->outputMemory + static_cast<std::size_t>(c) * p->maxFrames;
+            b.mData =
+                inPlace ? const_cast<float*>(inputs[c]) : p->outputMemory + static_cast<std::size_t>(c) * p->maxFrames;
         }
         b.mDataByteSize = frames * static_cast<uint32>(sizeof(float));
         outputs[c] = static_cast<float*>(b.mData);
@@ -305,8 +306,8 @@ OSStatus auScheduleParameters(void* self, const AudioUnitParameterEvent* events,
     return noErr;
 }
 
-OSStatus auRender(void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
-                  uint32 bus, uint32 frames, AudioBufferList* ioData) {
+OSStatus auRender(void* self, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp, uint32 bus,
+                  uint32 frames, AudioBufferList* ioData) {
     if (!inTimeStamp || !ioData) return kAudio_ParamError;
     auPlugin* p = auFrom(self);
     AudioUnitRenderActionFlags localFlags = 0;

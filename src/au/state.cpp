@@ -6,9 +6,9 @@
 // What is saved is what GetParameter answers: the latest value from
 // whichever thread set it, so that a value set just before a save is in it
 // even when no block has run since.
+#include "engine/state.h"
 #include "au/au_plugin.h"
 #include "engine/exchange.h"
-#include "engine/state.h"
 
 namespace {
 

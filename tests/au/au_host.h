@@ -57,9 +57,7 @@ struct AuInstance {
     AuInstance(const AuInstance&) = delete;
     AuInstance& operator=(const AuInstance&) = delete;
 
-    template <class Proc> Proc method(int16 selector) {
-        return reinterpret_cast<Proc>(plugin->Lookup(selector));
-    }
+    template <class Proc> Proc method(int16 selector) { return reinterpret_cast<Proc>(plugin->Lookup(selector)); }
 
     OSStatus initialize() { return method<AudioUnitInitializeProc>(kAudioUnitInitializeSelect)(plugin); }
     OSStatus uninitialize() { return method<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect)(plugin); }
@@ -67,7 +65,7 @@ struct AuInstance {
     OSStatus info(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, uint32* size,
                   Boolean* writable) {
         return method<AudioUnitGetPropertyInfoProc>(kAudioUnitGetPropertyInfoSelect)(plugin, id, scope, element, size,
-                                                                                    writable);
+                                                                                     writable);
     }
     OSStatus get(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data, uint32* size) {
         return method<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect)(plugin, id, scope, element, data, size);
@@ -85,12 +83,12 @@ struct AuInstance {
     }
     OSStatus getParameter(AudioUnitParameterID id, float* value) {
         return method<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect)(plugin, id, kAudioUnitScope_Global, 0,
-                                                                              value);
+                                                                               value);
     }
     OSStatus setParameter(AudioUnitParameterID id, float value, uint32 offset = 0,
                           AudioUnitScope scope = kAudioUnitScope_Global, AudioUnitElement element = 0) {
         return method<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect)(plugin, id, scope, element, value,
-                                                                              offset);
+                                                                               offset);
     }
     OSStatus schedule(const std::vector<AudioUnitParameterEvent>& events) {
         return method<AudioUnitScheduleParametersProc>(kAudioUnitScheduleParametersSelect)(

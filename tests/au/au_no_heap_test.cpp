@@ -43,8 +43,7 @@ TEST(AuNoHeap, RendersScheduleAndSetParametersWithoutTheHeap) {
                 ASSERT_EQ(au.setFormats(48000.0, c.in, c.out), noErr);
                 au.input.assign(c.in, noise(4 * 512, 3));
                 ASSERT_EQ(au.connect(pull), noErr);
-                ASSERT_EQ(au.setValue(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
-                                      uint32{512}),
+                ASSERT_EQ(au.setValue(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, uint32{512}),
                           noErr);
                 ASSERT_EQ(au.initialize(), noErr);
                 // The source lends buffers it has already grown.

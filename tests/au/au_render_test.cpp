@@ -66,7 +66,7 @@ struct RenderCase {
 };
 
 // The validator's render tests, plus a slice that is not a power of two.
-constexpr RenderCase renderCases[] = {{512, 44100.0}, {64, 22050.0},  {137, 96000.0}, {4096, 48000.0},
+constexpr RenderCase renderCases[] = {{512, 44100.0},   {64, 22050.0},   {137, 96000.0}, {4096, 48000.0},
                                       {4096, 192000.0}, {4096, 11025.0}, {1, 44100.0}};
 
 TEST(AuRender, TheValidatorsSlicesAndRatesEqualTheVst3RenderThroughBothPulls) {
@@ -142,33 +142,66 @@ TEST(AuRender, SetAndScheduledParametersReachTheSoundWhereTheVst3ProcessorTakesT
     EXPECT_EQ(firstDifference(got, want), -1);
 }
 
+struct RampCase {
+    const char* what;
+    std::vector<std::vector<AudioUnitParameterEvent>> events; // per block of 256
+    std::vector<std::vector<Point>> points;                   // what a VST 3 host sends for the same
+};
+
+AudioUnitParameterEvent ramp(int32 start, uint32 duration, float from, float to) {
+    AudioUnitParameterEvent e{G, 0, ids[2], kParameterEvent_Ramped, {}};
+    e.eventValues.ramp = {start, duration, from, to};
+    return e;
+}
+
+AudioUnitParameterEvent immediate(uint32 offset, float value) {
+    AudioUnitParameterEvent e{G, 0, ids[2], kParameterEvent_Immediate, {}};
+    e.eventValues.immediate = {offset, value};
+    return e;
+}
+
+// Tone ramps, with values exact in binary.
+const RampCase rampCases[] = {
+    {"0 to 64 over 512 frames from the second block, re-sent with its progress as a host does",
+     {{}, {ramp(0, 512, 0, 64)}, {ramp(-256, 512, 0, 64)}, {ramp(-512, 512, 0, 64)}},
+     {{}, {{2, 0, 0.0f}, {2, 255, 31.875f}}, {{2, 0, 32.0f}, {2, 255, 63.875f}}, {{2, 0, 64.0f}}}},
+    {"0 to 75 over 300 frames sent once: it stays where the block's last frame left it",
+     {{}, {ramp(0, 300, 0, 75)}, {}, {}},
+     {{}, {{2, 0, 0.0f}, {2, 255, 63.75f}}, {}, {}}},
+    {"a ramp that starts in the block and ends in it",
+     {{ramp(64, 128, 20, 40)}, {}, {}, {}},
+     {{{2, 192, 40.0f}}, {}, {}, {}}},
+    {"a ramp that ended before the block", {{}, {ramp(-600, 100, 10, 90)}, {}, {}}, {{}, {{2, 0, 90.0f}}, {}, {}}},
+    {"a ramp of no frames", {{}, {ramp(10, 0, 10, 30)}, {}, {}}, {{}, {{2, 10, 30.0f}}, {}, {}}},
+    {"an immediate event after a ramp at the same offset wins it",
+     {{}, {ramp(0, 100, 0, 50), immediate(100, 8.0f)}, {}, {}},
+     {{}, {{2, 0, 0.0f}, {2, 100, 8.0f}}, {}, {}}},
+    {"a ramp scheduled after an immediate event at offset 0 wins the block start",
+     {{}, {immediate(0, 99.0f), ramp(-100, 400, 0, 40)}, {}, {}},
+     {{}, {{2, 0, 10.0f}, {2, 255, 35.5f}}, {}, {}}},
+};
+
 TEST(AuRender, ARampGivesItsValuesAtTheBlockStartAndAtItsLastFrameInTheBlock) {
     const Settings start = {50.0f, 50.0f, 0.0f};
     std::vector<float> in = noise(256 * 4, 13);
-    // Tone from 0 to 64 over 512 frames from the second block, re-sent with
-    // its progress as a host does: values exact in binary.
-    std::vector<Slice> slices = evenSlices(in.size(), 256);
-    slices[1].points = {{2, 0, 0.0f}, {2, 255, 31.875f}};
-    slices[2].points = {{2, 0, 32.0f}, {2, 255, 63.875f}};
-    slices[3].points = {{2, 0, 64.0f}};
-    std::vector<float> want = renderVst3(44100.0, start, in, slices);
-    AuInstance au;
-    prepare(au, 44100.0, 256, start, {in}, 1, Pull::callback);
-    std::vector<float> got;
-    for (int block = 0; block < 4; ++block) {
-        AudioUnitParameterEvent e{G, 0, ids[2], kParameterEvent_Ramped, {}};
-        e.eventValues.ramp = {256 - 256 * block, 512, 0.0f, 64.0f};
-        au.onPreRender = [&] {
-            if (block > 0) {
-                EXPECT_EQ(au.schedule({e}), noErr);
-            }
-        };
-        std::vector<std::vector<float>> out;
-        ASSERT_EQ(au.render(256, &out), noErr);
-        got.insert(got.end(), out[0].begin(), out[0].end());
+    for (const RampCase& c : rampCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Slice> slices = evenSlices(in.size(), 256);
+        for (std::size_t b = 0; b < slices.size(); ++b)
+            slices[b].points = c.points[b];
+        std::vector<float> want = renderVst3(44100.0, start, in, slices);
+        AuInstance au;
+        prepare(au, 44100.0, 256, start, {in}, 1, Pull::callback);
+        std::vector<float> got;
+        for (std::size_t b = 0; b < slices.size(); ++b) {
+            au.onPreRender = [&] { EXPECT_EQ(au.schedule(c.events[b]), noErr); };
+            std::vector<std::vector<float>> out;
+            ASSERT_EQ(au.render(256, &out), noErr);
+            got.insert(got.end(), out[0].begin(), out[0].end());
+        }
+        au.onPreRender = nullptr;
+        EXPECT_EQ(firstDifference(got, want), -1);
     }
-    au.onPreRender = nullptr;
-    EXPECT_EQ(firstDifference(got, want), -1);
 }
 
 TEST(AuRender, BadScheduledEventsAreRefusedWholeAndChangeNothing) {

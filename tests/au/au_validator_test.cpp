@@ -174,8 +174,7 @@ TEST_F(AuValidator, EveryPropertyAnswersItsScopesSizesAndWritabilityAndRefusesTh
         if (c.status != noErr) {
             EXPECT_EQ(au.set(c.id, c.scope, c.element, buffer, 8), c.status);
         } else if (!c.writable) {
-            EXPECT_EQ(au.set(c.id, c.scope, c.element, buffer, c.size ? c.size : 4),
-                      kAudioUnitErr_PropertyNotWritable);
+            EXPECT_EQ(au.set(c.id, c.scope, c.element, buffer, c.size ? c.size : 4), kAudioUnitErr_PropertyNotWritable);
         }
     }
 }
@@ -238,8 +237,7 @@ TEST_F(AuValidator, SetsWithBadSizesOrValuesAreRefusedAndChangeNothing) {
         {"rate NaN", kAudioUnitProperty_SampleRate, O, bytesOf(std::nan("")), kAudioUnitErr_FormatNotSupported},
         {"format of 35 bytes", kAudioUnitProperty_StreamFormat, I, bytesOf(canonicalFormat(48000.0, 1), 35),
          kAudioUnitErr_InvalidPropertyValue},
-        {"16-bit integers", kAudioUnitProperty_StreamFormat, I,
-         bytesOf(withChange([](AudioStreamBasicDescription& f) {
+        {"16-bit integers", kAudioUnitProperty_StreamFormat, I, bytesOf(withChange([](AudioStreamBasicDescription& f) {
              f.mFormatFlags = 0x2C;
              f.mBitsPerChannel = 16;
              f.mBytesPerFrame = f.mBytesPerPacket = 2;
@@ -358,8 +356,8 @@ TEST_F(AuValidator, ListenersHearOfSetsAndOfActualFormatChangesOnly) {
                                                    kAudioUnitProperty_MaximumFramesPerSlice,
                                                    kAudioUnitProperty_PresentPreset, kAudioUnitProperty_BypassEffect};
     EXPECT_EQ(heard, want);
-    auto remove = au.method<AudioUnitRemovePropertyListenerWithUserDataProc>(
-        kAudioUnitRemovePropertyListenerWithUserDataSelect);
+    auto remove =
+        au.method<AudioUnitRemovePropertyListenerWithUserDataProc>(kAudioUnitRemovePropertyListenerWithUserDataSelect);
     EXPECT_EQ(remove(au.plugin, kAudioUnitProperty_BypassEffect, listener, &heard), noErr);
     au.setValue(kAudioUnitProperty_BypassEffect, G, uint32{0});
     EXPECT_EQ(heard, want);
@@ -410,8 +408,10 @@ TEST_F(AuValidator, ParametersRetainMinimumMaximumDefaultAcrossResetAndInitialis
     EXPECT_EQ(au.setParameter(idLow, 250.0f), noErr);
     EXPECT_EQ(values(au)[0], 100.0f) << "clamped into the range, as every format does";
     const ParameterCall bad[] = {
-        {0x12345678, G, 0, 50, kAudioUnitErr_InvalidParameter},    {idLow, I, 0, 50, kAudioUnitErr_InvalidParameter},
-        {idLow, 17, 0, 50, kAudioUnitErr_InvalidScope},           {idLow, G, 1, 50, kAudioUnitErr_InvalidElement},
+        {0x12345678, G, 0, 50, kAudioUnitErr_InvalidParameter},
+        {idLow, I, 0, 50, kAudioUnitErr_InvalidParameter},
+        {idLow, 17, 0, 50, kAudioUnitErr_InvalidScope},
+        {idLow, G, 1, 50, kAudioUnitErr_InvalidElement},
         {idLow, G, 0, nan, kAudioUnitErr_InvalidParameterValue},
         {idLow, G, 0, std::numeric_limits<float>::infinity(), kAudioUnitErr_InvalidParameterValue},
     };
@@ -431,8 +431,11 @@ TEST_F(AuValidator, ValueStringsAreTheOtherFormatsDigitsAndReadBack) {
     const struct {
         const float* value;
         const char* text;
-    } cases[] = {{nullptr, "33.29"}, {new float(50.0f), "50.00"}, {new float(0.0f), "0.00"},
-                 {new float(100.0f), "100.00"}, {new float(nan), "--.--"}};
+    } cases[] = {{nullptr, "33.29"},
+                 {new float(50.0f), "50.00"},
+                 {new float(0.0f), "0.00"},
+                 {new float(100.0f), "100.00"},
+                 {new float(nan), "--.--"}};
     for (const auto& c : cases) {
         AudioUnitParameterStringFromValue r{idHigh, c.value, nullptr};
         uint32 size = sizeof r;
@@ -445,8 +448,11 @@ TEST_F(AuValidator, ValueStringsAreTheOtherFormatsDigitsAndReadBack) {
         const char* text;
         OSStatus status;
         float value;
-    } back[] = {{"50.00", noErr, 50.0f}, {"12.5", noErr, 12.5f}, {"-3", noErr, -3.0f},
-                {"loud", kAudioUnitErr_InvalidPropertyValue, 0.0f}, {"", kAudioUnitErr_InvalidPropertyValue, 0.0f}};
+    } back[] = {{"50.00", noErr, 50.0f},
+                {"12.5", noErr, 12.5f},
+                {"-3", noErr, -3.0f},
+                {"loud", kAudioUnitErr_InvalidPropertyValue, 0.0f},
+                {"", kAudioUnitErr_InvalidPropertyValue, 0.0f}};
     for (const auto& c : back) {
         CFStringRef s = CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8);
         AudioUnitParameterValueFromString r{idTone, s, -1.0f};
@@ -529,77 +535,94 @@ void standard(CFMutableDictionaryRef d) {
 }
 
 const ClassInfoCase badClassInfo[] = {
-    {"no data", [](CFMutableDictionaryRef d) {
+    {"no data",
+     [](CFMutableDictionaryRef d) {
          putNumber(d, "version", 0);
          putNumber(d, "subtype", static_cast<int32>(auFourCharCode(identityAuSubtype)));
          putNumber(d, "manufacturer", static_cast<int32>(auFourCharCode(identityAuManufacturer)));
      }},
-    {"no version", [](CFMutableDictionaryRef d) {
+    {"no version",
+     [](CFMutableDictionaryRef d) {
          putNumber(d, "subtype", static_cast<int32>(auFourCharCode(identityAuSubtype)));
          putNumber(d, "manufacturer", static_cast<int32>(auFourCharCode(identityAuManufacturer)));
          putData(d, "data", stateOf(1, 2, 3));
      }},
-    {"no subtype or manufacturer", [](CFMutableDictionaryRef d) {
+    {"no subtype or manufacturer",
+     [](CFMutableDictionaryRef d) {
          putNumber(d, "version", 0);
          putData(d, "data", stateOf(1, 2, 3));
      }},
-    {"version 1", [](CFMutableDictionaryRef d) {
+    {"version 1",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putNumber(d, "version", 1);
      }},
-    {"version NaN", [](CFMutableDictionaryRef d) {
+    {"version NaN",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putFloatNumber(d, "version", nan);
      }},
-    {"version 0.5", [](CFMutableDictionaryRef d) {
+    {"version 0.5",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putFloatNumber(d, "version", 0.5f);
      }},
-    {"another maker", [](CFMutableDictionaryRef d) {
+    {"another maker",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putNumber(d, "manufacturer", static_cast<int32>(auFourCharCode("Acme")));
      }},
-    {"another subtype", [](CFMutableDictionaryRef d) {
+    {"another subtype",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putNumber(d, "subtype", static_cast<int32>(auFourCharCode("Xmpl")));
      }},
-    {"a part", [](CFMutableDictionaryRef d) {
+    {"a part",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putNumber(d, "part", 0);
      }},
-    {"data a string", [](CFMutableDictionaryRef d) {
+    {"data a string",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putString(d, "data", "twelve bytes");
      }},
-    {"version a string", [](CFMutableDictionaryRef d) {
+    {"version a string",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putString(d, "version", "0");
      }},
-    {"type a string", [](CFMutableDictionaryRef d) {
+    {"type a string",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putString(d, "type", "aufx");
      }},
-    {"name a number", [](CFMutableDictionaryRef d) {
+    {"name a number",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putNumber(d, "name", 3);
      }},
-    {"11 bytes", [](CFMutableDictionaryRef d) {
+    {"11 bytes",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          std::vector<uint8> b = stateOf(1, 2, 3);
          b.pop_back();
          putData(d, "data", b);
      }},
-    {"13 bytes", [](CFMutableDictionaryRef d) {
+    {"13 bytes",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          std::vector<uint8> b = stateOf(1, 2, 3);
          b.push_back(0);
          putData(d, "data", b);
      }},
-    {"empty data", [](CFMutableDictionaryRef d) {
+    {"empty data",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putData(d, "data", {});
      }},
-    {"a NaN value", [](CFMutableDictionaryRef d) {
+    {"a NaN value",
+     [](CFMutableDictionaryRef d) {
          standard(d);
          putData(d, "data", stateOf(1, nan, 3));
      }},
@@ -638,8 +661,10 @@ TEST_F(AuValidator, FactoryPresetsAreTheFiveOfEveryFormatAndSelectingOneSetsItsV
     const struct {
         const char* name;
         std::vector<float> values;
-    } want[] = {{"Tight Closed Back", {70, 55, 45}}, {"Dark Vintage", {35, 15, 20}},
-                {"Open Back Bright", {20, 85, 80}},  {"Big 4x12", {10, 60, 40}},
+    } want[] = {{"Tight Closed Back", {70, 55, 45}},
+                {"Dark Vintage", {35, 15, 20}},
+                {"Open Back Bright", {20, 85, 80}},
+                {"Big 4x12", {10, 60, 40}},
                 {"Telephone", {100, 0, 62.5f}}};
     for (int i = 0; i < 5; ++i) {
         auto* preset = static_cast<const AUPreset*>(CFArrayGetValueAtIndex(presets, i));

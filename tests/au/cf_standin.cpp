@@ -195,9 +195,8 @@ AudioComponentMethod methodOf(AudioUnit unit, int16 selector) {
 
 extern "C" {
 
-STANDIN_EXPORT const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       retainCallBack,
-                                                                               releaseCallBack, nullptr,
-                                                                               nullptr, nullptr};
+STANDIN_EXPORT const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       retainCallBack, releaseCallBack,
+                                                                               nullptr, nullptr,        nullptr};
 STANDIN_EXPORT const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainCallBack, releaseCallBack,
                                                                                    nullptr, nullptr};
 STANDIN_EXPORT const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainCallBack, releaseCallBack, nullptr, nullptr};

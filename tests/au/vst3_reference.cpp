@@ -45,7 +45,8 @@ std::vector<float> renderVst3(double rate, const Settings& start, const std::vec
     for (const Slice& s : slices) {
         HostParamChanges changes;
         std::vector<Point> points = s.points;
-        std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.offset < b.offset; });
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Point& a, const Point& b) { return a.offset < b.offset; });
         for (const Point& p : points)
             changes.addPoint(parameterRows[p.row].id, static_cast<int32>(p.offset), p.percent / 100.0);
         processMonoBlock(audio, kOffline, in.data() + at, out.data() + at, static_cast<int32>(s.frames),
