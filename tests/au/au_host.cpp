@@ -83,7 +83,13 @@ OSStatus inputCallback(void* refCon, AudioUnitRenderActionFlags*, const AudioTim
             io->mBuffers[c].mData = nullptr;
             continue;
         }
-        if (!io->mBuffers[c].mData || io->mBuffers[c].mDataByteSize < frames * 4) return kAudio_ParamError;
+        if (!io->mBuffers[c].mData) {
+            // An input told to allocate nothing: the host lends its own memory.
+            io->mBuffers[c].mData = host->input[c].data() + host->inputPosition;
+            io->mBuffers[c].mDataByteSize = frames * 4;
+            continue;
+        }
+        if (io->mBuffers[c].mDataByteSize < frames * 4) return kAudio_ParamError;
         std::memcpy(io->mBuffers[c].mData, host->input[c].data() + host->inputPosition, frames * 4);
     }
     host->inputPosition += frames;

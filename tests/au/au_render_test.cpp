@@ -89,6 +89,22 @@ TEST(AuRender, TheValidatorsSlicesAndRatesEqualTheVst3RenderThroughBothPulls) {
     }
 }
 
+TEST(AuRender, AnInputThatAllocatesNothingRendersWhatTheCallbackLendsAndLeavesItAlone) {
+    const Settings start = {30.0f, 70.0f, 45.0f};
+    std::vector<float> in = noise(512 * 3, 37);
+    std::vector<Slice> slices = evenSlices(in.size(), 512);
+    std::vector<float> want = renderVst3(44100.0, start, in, slices);
+    for (uint32 inPlace : {0u, 1u}) {
+        AuInstance au;
+        ASSERT_EQ(au.setValue(kAudioUnitProperty_ShouldAllocateBuffer, kAudioUnitScope_Input, uint32{0}), noErr);
+        ASSERT_EQ(au.setValue(kAudioUnitProperty_InPlaceProcessing, G, inPlace), noErr);
+        prepare(au, 44100.0, 512, start, {in}, 1, Pull::callback);
+        std::vector<std::vector<float>> got = renderAu(au, slices, false);
+        EXPECT_EQ(firstDifference(got[0], want), -1);
+        EXPECT_EQ(firstDifference(au.input[0], in), -1) << "the lent input is not written";
+    }
+}
+
 TEST(AuRender, MonoIntoStereoAndStereoEqualTheMonoRenderChannelByChannel) {
     const Settings start = {60.0f, 20.0f, 80.0f};
     std::vector<float> left = noise(3000, 5), right = noise(3000, 9);
