@@ -40,3 +40,60 @@ inline constexpr const char* identityStereoDescription =
     "settings";
 inline constexpr const char* identityClapStereoId = "example.velmarix.gs_example_fx_cab_stereo";
 inline constexpr const char* identityLv2StereoUri = "https://www.velmarix.example/plugins/gs_example_fx_cab_stereo";
+
+// The Audio Unit: an effect ('aufx') under these two codes, four ASCII
+// characters each (the first in the high byte).  Hosts refuse a
+// manufacturer code without an upper-case letter, and some want the
+// subtype's first letter upper-case and the rest lower-case.
+inline constexpr char identityAuManufacturer[5] = "Vlmx";
+inline constexpr char identityAuSubtype[5] = "Gcab";
+// As hosts split it: the maker, ": ", the plug-in.
+inline constexpr const char* identityAuName = "Velmarix: Grindstave cab simulator example";
+// The one function the module exports, as the bundle's description names it.
+inline constexpr const char* identityAuFactoryFunction = "GrindstaveCabFactory";
+
+namespace identity_detail {
+// The number of dot-separated part `part` (0 first) of `version`; -1 when
+// the part is missing or holds anything but digits.
+constexpr long versionPart(const char* version, int part) {
+    const char* at = version;
+    for (int p = 0; p < part; ++p) {
+        while (*at && *at != '.')
+            ++at;
+        if (!*at) return -1;
+        ++at;
+    }
+    if (*at < '0' || *at > '9') return -1;
+    long value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        value = value * 10 + (*at - '0');
+    return *at == 0 || *at == '.' ? value : -1;
+}
+
+constexpr bool auVersionFits(const char* version) {
+    long major = versionPart(version, 0), minor = versionPart(version, 1), patch = versionPart(version, 2);
+    return major >= 0 && major <= 0xFFFF && minor >= 0 && minor <= 0xFF && patch >= 0 && patch <= 0xFF;
+}
+} // namespace identity_detail
+
+// The version as Audio Units count it, 0xMMMMmmpp: major in 16 bits, minor
+// and patch in 8 each (a fourth part of the version has no place there).
+inline constexpr uint32 identityAuVersionOf(const char* version) {
+    return static_cast<uint32>(identity_detail::versionPart(version, 0) << 16 |
+                               identity_detail::versionPart(version, 1) << 8 |
+                               identity_detail::versionPart(version, 2));
+}
+static_assert(identity_detail::auVersionFits(GS_VERSION), "the version's parts do not fit an Audio Unit version");
+inline constexpr uint32 identityAuVersion = identityAuVersionOf(GS_VERSION);
+
+namespace identity_detail {
+constexpr bool isVendorColonName(const char* s) {
+    for (const char* v = identityVendor; *v; ++v, ++s)
+        if (*s != *v) return false;
+    if (*s++ != ':' || *s++ != ' ') return false;
+    for (const char* n = identityName; *n; ++n, ++s)
+        if (*s != *n) return false;
+    return *s == 0;
+}
+} // namespace identity_detail
+static_assert(identity_detail::isVendorColonName(identityAuName));

@@ -32,8 +32,8 @@
 
 #include "dsp/fp_mode.h"
 #include "dsp/plugin_dsp.h"
+#include "engine/enable_fade.h"
 #include "engine/exchange.h"
-#include "lv2/enable_fade.h"
 #include "lv2/lv2_plugin.h"
 
 namespace {
@@ -48,14 +48,10 @@ struct lv2Plugin {
     const float* enabled;                  // the enable port
     const float* inputs[2];                // by channel
     float* outputs[2];
-    lv2EnableFade fade;
+    enableFade fade;
     bool activated;       // the DSP has its rate: until then a run gives silence
     bool settleOnNextRun; // set by activate, cleared by the run after it
 };
-
-// Samples at a time through the DSP while fading or off: the input's copy
-// and the cabinet's output sit on the stack beside each other.
-constexpr std::size_t fadeChunk = 64;
 
 // A toggle: above 0 is on, a positive denormal too.  Told from the bits,
 // since the run compares with flush-to-zero and denormals-are-zero in force
@@ -105,10 +101,10 @@ void renderCabinet(lv2Plugin* p, uint32_t sampleCount) {
 // advancing once a sample for every channel.  The DSP gives the same bits
 // in chunks as in one call.
 void renderFading(lv2Plugin* p, uint32_t sampleCount) {
-    float dry[2][fadeChunk], wet[2][fadeChunk];
+    float dry[2][enableFadeChunk], wet[2][enableFadeChunk];
     const std::uint32_t channels = p->layout->channels;
-    for (std::size_t start = 0; start < sampleCount; start += fadeChunk) {
-        std::size_t n = std::min<std::size_t>(fadeChunk, sampleCount - start);
+    for (std::size_t start = 0; start < sampleCount; start += enableFadeChunk) {
+        std::size_t n = std::min<std::size_t>(enableFadeChunk, sampleCount - start);
         for (std::uint32_t c = 0; c < channels; ++c) {
             std::copy(p->inputs[c] + start, p->inputs[c] + start + n, dry[c]);
             const float* inputs[1] = {dry[c]};
@@ -116,9 +112,9 @@ void renderFading(lv2Plugin* p, uint32_t sampleCount) {
             pluginDspProcess(dspOf(p, c), inputs, outputs, n);
         }
         for (std::size_t i = 0; i < n; ++i) {
-            lv2EnableFadeAdvance(&p->fade);
+            enableFadeAdvance(&p->fade);
             for (std::uint32_t c = 0; c < channels; ++c)
-                p->outputs[c][start + i] = lv2EnableFadeMix(&p->fade, wet[c][i], dry[c][i]);
+                p->outputs[c][start + i] = enableFadeMix(&p->fade, wet[c][i], dry[c][i]);
         }
     }
 }
@@ -132,7 +128,7 @@ LV2_Handle lv2PluginInstantiate(const LV2_Descriptor* descriptor, double sampleR
     if (!p) return nullptr;
     p->layout = descriptor == &lv2StereoPluginDescriptor ? &lv2StereoLayout : &lv2MonoLayout;
     p->sampleRate = static_cast<float>(sampleRate);
-    lv2EnableFadeInit(&p->fade, p->sampleRate, lv2EnableFadeSeconds);
+    enableFadeInit(&p->fade, p->sampleRate, enableFadeSeconds);
     exchangeStartOnDefaults(p);
     rightAsLeft(p);
     return p;
@@ -176,7 +172,7 @@ void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
         // clear.
         pluginDspReset(&p->dsp);
         rightAsLeft(p);
-        lv2EnableFadeSettle(&p->fade);
+        enableFadeSettle(&p->fade);
         p->settleOnNextRun = false;
     }
     if (p->layout->channels == 2) p->dspRight.cabCoeffs = p->dsp.cabCoeffs; // the right channel follows
@@ -185,7 +181,7 @@ void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
     } else if (!p->activated) {
         for (std::uint32_t c = 0; c < p->layout->channels; ++c)
             std::fill(p->outputs[c], p->outputs[c] + sampleCount, 0.0f);
-    } else if (lv2EnableFadeCabinetOnly(&p->fade)) {
+    } else if (enableFadeCabinetOnly(&p->fade)) {
         renderCabinet(p, sampleCount);
     } else {
         renderFading(p, sampleCount);

@@ -61,10 +61,3 @@ inline constexpr lv2PortLayout lv2StereoLayout = {2,
                                                   lv2StereoPortFirstControl,
                                                   lv2StereoPortEnabled,
                                                   lv2StereoPortCount};
-
-// The enable switch: 1 is the cabinet, 0 the input as it is.  Between the
-// two the output crossfades over this long, a period of the lowest
-// frequency the cabinet passes (its high-pass starts at 50 Hz), so that even
-// there the change is a gentle swell and not a step, while a click on the
-// switch is still heard at once.
-inline constexpr float lv2EnableFadeSeconds = 0.02f;

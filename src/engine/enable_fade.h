@@ -6,9 +6,20 @@
 // where it stands.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
-struct lv2EnableFade {
+#include "dsp/plugin_dsp.h"
+
+// Between the cabinet and the input as it is (the LV2 enable port, the
+// Audio Unit's bypass) the output crossfades over this long, a period of the lowest
+// frequency the cabinet passes (its high-pass starts at 50 Hz), so that even
+// there the change is a gentle swell and not a step, while a click on the
+// switch is still heard at once.
+inline constexpr float enableFadeSeconds = 0.02f;
+
+struct enableFade {
     std::uint32_t length;   // samples from one side to the other, at least 1
     std::uint32_t position; // 0: the input alone; length: the cabinet alone
     float step;             // 1 / length, the cabinet's share per position
@@ -17,7 +28,7 @@ struct lv2EnableFade {
 
 // `seconds` at `sampleRate`, rounded to whole samples; at least one, and
 // within what the count holds at any rate the DSP takes.
-inline void lv2EnableFadeInit(lv2EnableFade* f, float sampleRate, float seconds) {
+inline void enableFadeInit(enableFade* f, float sampleRate, float seconds) {
     float samples = sampleRate * seconds + 0.5f;
     f->length = samples < 1.0f ? 1u : samples > 1e9f ? 1000000000u : static_cast<std::uint32_t>(samples);
     f->step = 1.0f / static_cast<float>(f->length);
@@ -26,12 +37,12 @@ inline void lv2EnableFadeInit(lv2EnableFade* f, float sampleRate, float seconds)
 }
 
 // On the switch's side at once, as after an activation.
-inline void lv2EnableFadeSettle(lv2EnableFade* f) { f->position = f->enabled ? f->length : 0; }
+inline void enableFadeSettle(enableFade* f) { f->position = f->enabled ? f->length : 0; }
 
 // Enabled with no fade under way: the output is the cabinet's, untouched.
-inline bool lv2EnableFadeCabinetOnly(const lv2EnableFade* f) { return f->enabled && f->position == f->length; }
+inline bool enableFadeCabinetOnly(const enableFade* f) { return f->enabled && f->position == f->length; }
 
-inline void lv2EnableFadeAdvance(lv2EnableFade* f) {
+inline void enableFadeAdvance(enableFade* f) {
     if (f->enabled && f->position < f->length) ++f->position;
     if (!f->enabled && f->position > 0) --f->position;
 }
@@ -41,7 +52,7 @@ inline void lv2EnableFadeAdvance(lv2EnableFade* f) {
 // rounded operation at a time.  The share rises as t^2 (3 - 2t) over the
 // fade's t from 0 to 1: it leaves one side and arrives at the other without
 // a kink, so that the output's slope changes as little as it can there.
-inline float lv2EnableFadeMix(const lv2EnableFade* f, float wet, float dry) {
+inline float enableFadeMix(const enableFade* f, float wet, float dry) {
     if (f->position == f->length) return wet;
     if (f->position == 0) return dry;
     float t = static_cast<float>(f->position) * f->step;
@@ -52,4 +63,27 @@ inline float lv2EnableFadeMix(const lv2EnableFade* f, float wet, float dry) {
     float d = wet - dry;
     float p = d * share;
     return p + dry;
+}
+
+// Samples at a time through the DSP while fading or off: the input's copy
+// and the cabinet's output sit on the stack beside each other.
+inline constexpr std::size_t enableFadeChunk = 64;
+
+// A block while fading, or off: in chunks, each copied before the DSP reads
+// it (input and output may be one buffer), then mixed.  The filters keep
+// running on the input, and the DSP gives the same bits in chunks as in
+// one call.
+inline void enableFadeProcess(pluginDsp* dsp, enableFade* f, const float* input, float* output, std::size_t n) {
+    float dry[enableFadeChunk], wet[enableFadeChunk];
+    for (std::size_t start = 0; start < n; start += enableFadeChunk) {
+        std::size_t count = std::min<std::size_t>(enableFadeChunk, n - start);
+        std::copy(input + start, input + start + count, dry);
+        const float* inputs[1] = {dry};
+        float* outputs[1] = {wet};
+        pluginDspProcess(dsp, inputs, outputs, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            enableFadeAdvance(f);
+            output[start + i] = enableFadeMix(f, wet[i], dry[i]);
+        }
+    }
 }
