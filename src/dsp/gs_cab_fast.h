@@ -23,7 +23,11 @@
 //  - and while Q stays (always, in the cabinet), those updates run a lane
 //    group at a time, one or two groups ahead of the filters and inside
 //    their loop, on eight lanes where the processor has AVX2, else on four
-//    (gs_cab_glide_pipeline.h).
+//    (gs_cab_glide_pipeline.h);
+//  - and a silent block from a filter memory that is zero (after a reset)
+//    or frozen (where flush-to-zero leaves it once the filters have rung
+//    out) leaves the filters' steps out: the values are the plain ones
+//    (gs_cab_silence.h), while the settings' updates run as above.
 #pragma once
 
 #include <array>
@@ -243,6 +247,9 @@ struct gs_cab_input_as_is {
     float operator()(float x) const { return x; }
 };
 
+// After filters_settled and gains_step, which it uses.
+#include "dsp/gs_cab_silence.h"
+
 namespace gs_cab_fast_detail {
 inline bool q_settled(const gs_cab_coeffs* c) {
     return c->lowpass_coeffs.q == c->lowpass_coeffs.q_smoothed && c->highpass_coeffs.q == c->highpass_coeffs.q_smoothed;
@@ -265,10 +272,19 @@ inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, fl
 }
 } // namespace gs_cab_fast_detail
 
-// In place is allowed: x[i] is read before y[i] is written.
+// What gs_cab_process_fast tells of a block: its outputs all have the same
+// bits (a silent block's), and the instance is at rest (the next silent
+// block gives the same output and leaves everything as it is, but for the
+// signs of the high-pass memories' zeros, which no later value depends on).
+inline constexpr unsigned gs_cab_out_constant = 1;
+inline constexpr unsigned gs_cab_out_at_rest = 2;
+
+// In place is allowed: x[i] is read before y[i] is written.  A silent block
+// from a quiet or frozen filter memory (gs_cab_silence.h) runs without the
+// filters' steps; the result says what such a block was.
 template <typename InputMap = gs_cab_input_as_is>
-inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
-                                InputMap in = {}) {
+inline unsigned gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
+                                    InputMap in = {}) {
     using namespace gs_cab_fast_detail;
     gs_cab_update_coeffs_block(coeffs);
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
@@ -278,9 +294,25 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
             gs_cab_update_coeffs(coeffs);
             y[i] = gs_cab_step(coeffs, state, in(x[i]));
         }
-        return;
+        return 0;
     }
     std::size_t i = 0;
+    input_zeros zeros = n > 0 ? input_kind(x, n) : input_zeros::sound;
+    if (zeros != input_zeros::sound) {
+        bool constant = true;
+        if (state_quiet(state)) {
+            if (same_bits(state->lowpass_state.cutoff_prev, state->bump_high_state.cutoff_prev) &&
+                same_bits(state->highpass_state.cutoff_prev, state->bump_low_state.cutoff_prev))
+                i = quiet_gliding(coeffs, state, x, y, n, &constant);
+            if (i == n)
+                return constant ? gs_cab_out_constant |
+                                      (filters_settled(coeffs, state) && gains_at_rest(coeffs) ? gs_cab_out_at_rest : 0)
+                                : 0;
+        } else if (filters_settled(coeffs, state) && gains_at_rest(coeffs) &&
+                   frozen_settled(coeffs, state, y, n, zeros)) {
+            return gs_cab_out_constant | gs_cab_out_at_rest;
+        }
+    }
     while (i < n) {
         if (filters_settled(coeffs, state)) {
             process_settled(coeffs, state, x + i, y + i, n - i, in);
@@ -288,4 +320,5 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
         }
         i += gliding(coeffs, state, x + i, y + i, n - i, in);
     }
+    return 0;
 }

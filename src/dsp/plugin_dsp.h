@@ -103,11 +103,14 @@ inline bool pluginDspAllFinite(const float* x, std::size_t n) {
 }
 
 // pluginDspProcessPlain in the cabinet's fast schedule: the same bits.  A
-// block of finite samples, the usual one, runs without the per-sample check.
-inline void pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
+// block of finite samples, the usual one, runs without the per-sample check;
+// a silent one whose filters have rung out without the filters.  The result
+// holds gs_cab_out_constant (every output of the block has the same bits)
+// and gs_cab_out_at_rest (the next silent block gives the same output and
+// changes nothing that counts).
+inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
     pluginDspGuardState(dsp);
     if (pluginDspAllFinite(inputs[0], n))
-        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
-    else
-        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
+        return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
+    return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
 }
