@@ -1,6 +1,6 @@
 // The plug-in object: creation, the lifecycle with a safe answer to every
 // call out of order, the audio callback, and the two small extensions
-// (ports, latency).
+// (ports, latency); the tail is in tail.cpp.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +61,7 @@ bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, 
     exchangeAdoptWaiting(p);
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
+    p->tailRate.store(static_cast<float>(sampleRate), std::memory_order_relaxed);
     p->active = 1;
     return true;
 }
@@ -130,18 +131,23 @@ int32 clapPluginProcess(const clap_plugin_t* plugin, const clap_process_t* proce
     // A block without an input or an output channel: what output there is
     // gets silence and the DSP does not advance.  A block of no frames reads
     // and writes nothing, so the DSP's block update runs.
+    // A block whose output is one value says so in its constant mask; once
+    // the filters are at rest and no value taken at the block end moves
+    // them, the host may let the plug-in sleep until sound comes.
+    unsigned said = 0;
     if ((in && out) || process->frames_count == 0) {
         const float* inputs[1] = {in ? in->data32[0] : nullptr};
         float* outputs[1] = {out ? out->data32[0] : nullptr};
-        pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
-        if (out) out->constant_mask = 0;
+        said = pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
+        if (out) out->constant_mask = process->frames_count > 0 && (said & gs_cab_out_constant) ? 1 : 0;
     } else {
         silenceOutputs(process);
     }
 
     clapIntake(p, process->in_events, false);
+    bool sleep = (said & gs_cab_out_at_rest) && pluginDspSettled(&p->dsp);
     fpModeLeave(entry);
-    return clapProcessContinue;
+    return sleep ? clapProcessSleep : clapProcessContinue;
 }
 
 const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
@@ -150,6 +156,7 @@ const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
     if (std::strcmp(id, clapExtParams) == 0) return &clapParams;
     if (std::strcmp(id, clapExtState) == 0) return &clapState;
     if (std::strcmp(id, clapExtLatency) == 0) return &clapLatency;
+    if (std::strcmp(id, clapExtTail) == 0) return &clapTail;
     if (std::strcmp(id, clapExtPresetLoad) == 0 || std::strcmp(id, clapExtPresetLoadDraft) == 0) return &clapPresetLoad;
     return nullptr;
 }

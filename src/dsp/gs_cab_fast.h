@@ -279,6 +279,15 @@ inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, fl
 inline constexpr unsigned gs_cab_out_constant = 1;
 inline constexpr unsigned gs_cab_out_at_rest = 2;
 
+// Whether every sample's settings update leaves the records as they are:
+// the pairs alike, the filters settled and the gains at rest.
+inline bool gs_cab_settled(const gs_cab_coeffs* coeffs, const gs_cab_state* state) {
+    using namespace gs_cab_fast_detail;
+    return same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
+           same_record(coeffs->highpass_coeffs, coeffs->bump_low_coeffs) && filters_settled(coeffs, state) &&
+           gains_at_rest(coeffs);
+}
+
 // In place is allowed: x[i] is read before y[i] is written.  A silent block
 // from a quiet or frozen filter memory (gs_cab_silence.h) runs without the
 // filters' steps; the result says what such a block was.

@@ -114,3 +114,47 @@ inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, flo
         return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
     return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
 }
+
+// Whether the settings have stopped moving: the filters settled and the
+// gains where their steps leave them (a change taken after a block ends a
+// rest that the block's result reported).
+inline bool pluginDspSettled(const pluginDsp* dsp) { return gs_cab_settled(&dsp->cabCoeffs, &dsp->cabState); }
+
+inline constexpr std::uint32_t pluginDspTailBlock = 64;
+inline constexpr std::uint32_t pluginDspTailInfinite = 0x7FFFFFFF;
+
+// How long the filters ring after full-scale sound at `rate` with the
+// settings `percent` (row order), measured on an instance of its own: the
+// silent samples after a block of full-scale noise until the instance is
+// at rest, in whole blocks of pluginDspTailBlock, counted under
+// flush-to-zero as the plug-ins process.  Never 0; pluginDspTailInfinite
+// where a minute of silence is not enough.  No allocation.
+inline std::uint32_t pluginDspTailSamples(float rate, const float percent[3]) {
+    pluginDsp d;
+    pluginDspInit(&d);
+    for (std::size_t row = 0; row < 3; row++)
+        pluginDspSetParameter(&d, row, percent[row]);
+    pluginDspSetSampleRate(&d, rate);
+    pluginDspReset(&d);
+    float x[pluginDspTailBlock], y[pluginDspTailBlock];
+    const float* inputs[1] = {x};
+    float* outputs[1] = {y};
+    std::uint32_t seed = 1;
+    for (int b = 0; b < 32; b++) {
+        for (float& v : x) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(static_cast<std::int32_t>(seed >> 8) - 0x800000) * 0x1p-23f;
+        }
+        pluginDspProcess(&d, inputs, outputs, pluginDspTailBlock);
+    }
+    for (float& v : x)
+        v = 0.0f;
+    double limit = 60.0 * static_cast<double>(rate);
+    std::uint32_t samples = 0;
+    while (static_cast<double>(samples) < limit) {
+        if (pluginDspProcess(&d, inputs, outputs, pluginDspTailBlock) & gs_cab_out_at_rest)
+            return samples > 0 ? samples : pluginDspTailBlock;
+        samples += pluginDspTailBlock;
+    }
+    return pluginDspTailInfinite;
+}
