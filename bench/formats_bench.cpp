@@ -1,10 +1,11 @@
 // The same host's view through the plug-in's other two entry points: the
 // CLAP module through clap_entry, its factory and process, and the LV2
 // module through lv2_descriptor, its ports and run, each settled and with
-// both cutoffs jumping between their extremes at every block, as in the
-// VST 3 bundle's cases.
+// both cutoffs jumping between their extremes at every block, on sound and
+// on silence, as in the VST 3 bundle's cases.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ ClapModule* clapModule(std::string* error) {
     return module.factory ? &module : nullptr;
 }
 
-void clapCase(benchmark::State& state, bool glide) {
+void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
     ClapModule* module = clapModule(&error);
@@ -64,6 +65,12 @@ void clapCase(benchmark::State& state, bool glide) {
     }
     std::vector<float> x = benchNoise(n), y(n);
     std::uint32_t frames = static_cast<std::uint32_t>(n);
+    if (input != BenchInput::sound) {
+        if (input == BenchInput::rungOut) clapProcessMono(p, x.data(), y.data(), frames, nullptr);
+        x.assign(n, 0.0f);
+        for (std::size_t done = 0; input == BenchInput::rungOut && done < benchRingOut; done += n)
+            clapProcessMono(p, x.data(), y.data(), frames, nullptr);
+    }
     int block = 0;
     for (auto _ : state) {
         const clap_input_events_t* events = glide ? extremes[block++ & 1].get() : nullptr;
@@ -79,6 +86,9 @@ void clapCase(benchmark::State& state, bool glide) {
 
 void clap_settled(benchmark::State& state) { clapCase(state, false); }
 void clap_gliding(benchmark::State& state) { clapCase(state, true); }
+void clap_silent_settled(benchmark::State& state) { clapCase(state, false, BenchInput::rungOut); }
+void clap_silent_gliding(benchmark::State& state) { clapCase(state, true, BenchInput::rungOut); }
+void clap_cleared_gliding(benchmark::State& state) { clapCase(state, true, BenchInput::cleared); }
 
 #if GS_BENCH_HAVE_LV2
 // Port layout: audio in, audio out, then one control per parameter row.
@@ -102,7 +112,7 @@ const LV2_Descriptor* lv2Descriptor(std::string* error) {
     return descriptor;
 }
 
-void lv2Case(benchmark::State& state, bool glide) {
+void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
     const LV2_Descriptor* d = lv2Descriptor(&error);
@@ -124,6 +134,12 @@ void lv2Case(benchmark::State& state, bool glide) {
     d->connect_port(h, lv2PortOut, y.data());
     d->activate(h);
     std::uint32_t frames = static_cast<std::uint32_t>(n);
+    if (input != BenchInput::sound) {
+        if (input == BenchInput::rungOut) d->run(h, frames);
+        std::fill(x.begin(), x.end(), 0.0f); // the port keeps pointing at x
+        for (std::size_t done = 0; input == BenchInput::rungOut && done < benchRingOut; done += n)
+            d->run(h, frames);
+    }
     int block = 0;
     for (auto _ : state) {
         if (glide) {
@@ -142,12 +158,21 @@ void lv2Case(benchmark::State& state, bool glide) {
 
 void lv2_settled(benchmark::State& state) { lv2Case(state, false); }
 void lv2_gliding(benchmark::State& state) { lv2Case(state, true); }
+void lv2_silent_settled(benchmark::State& state) { lv2Case(state, false, BenchInput::rungOut); }
+void lv2_silent_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::rungOut); }
+void lv2_cleared_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::cleared); }
 
 BENCHMARK(lv2_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_silent_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 #endif
 
 } // namespace
 
 BENCHMARK(clap_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_silent_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

@@ -288,12 +288,37 @@ inline bool gs_cab_settled(const gs_cab_coeffs* coeffs, const gs_cab_state* stat
            gains_at_rest(coeffs);
 }
 
+// Whether a block's input is silent, and with zeros of which signs.
+using gs_cab_input_kind = gs_cab_fast_detail::input_zeros;
+
+inline gs_cab_input_kind gs_cab_input_of(const float* x, std::size_t n) {
+    return n > 0 ? gs_cab_fast_detail::input_kind(x, n) : gs_cab_input_kind::sound;
+}
+
+namespace gs_cab_fast_detail {
+// The silent paths on settled filters: the rest of the block from x[0] on
+// done, and what the result tells of it; or false, nothing written.
+inline bool silent_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
+                           input_zeros zeros, unsigned* said) {
+    if (state_quiet(s)) {
+        bool constant = true;
+        if (!quiet_settled(c, s, x, y, n, &constant)) return false;
+        *said = constant ? gs_cab_out_constant | (gains_at_rest(c) ? gs_cab_out_at_rest : 0) : 0;
+        return true;
+    }
+    if (!gains_at_rest(c) || !frozen_settled(c, s, y, n, zeros)) return false;
+    *said = gs_cab_out_constant | gs_cab_out_at_rest;
+    return true;
+}
+} // namespace gs_cab_fast_detail
+
 // In place is allowed: x[i] is read before y[i] is written.  A silent block
-// from a quiet or frozen filter memory (gs_cab_silence.h) runs without the
-// filters' steps; the result says what such a block was.
+// (`input`, as gs_cab_input_of finds it) on settled filters whose memory is
+// quiet or frozen (gs_cab_silence.h) runs without the filters' steps; the
+// result says what such a block was (0 for any other block).
 template <typename InputMap = gs_cab_input_as_is>
-inline unsigned gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
-                                    InputMap in = {}) {
+inline unsigned gs_cab_process_fast_of(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y,
+                                       std::size_t n, gs_cab_input_kind input, InputMap in = {}) {
     using namespace gs_cab_fast_detail;
     gs_cab_update_coeffs_block(coeffs);
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
@@ -306,28 +331,24 @@ inline unsigned gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, 
         return 0;
     }
     std::size_t i = 0;
-    input_zeros zeros = n > 0 ? input_kind(x, n) : input_zeros::sound;
-    if (zeros != input_zeros::sound) {
-        bool constant = true;
-        if (state_quiet(state)) {
-            if (same_bits(state->lowpass_state.cutoff_prev, state->bump_high_state.cutoff_prev) &&
-                same_bits(state->highpass_state.cutoff_prev, state->bump_low_state.cutoff_prev))
-                i = quiet_gliding(coeffs, state, x, y, n, &constant);
-            if (i == n)
-                return constant ? gs_cab_out_constant |
-                                      (filters_settled(coeffs, state) && gains_at_rest(coeffs) ? gs_cab_out_at_rest : 0)
-                                : 0;
-        } else if (filters_settled(coeffs, state) && gains_at_rest(coeffs) &&
-                   frozen_settled(coeffs, state, y, n, zeros)) {
-            return gs_cab_out_constant | gs_cab_out_at_rest;
-        }
-    }
     while (i < n) {
         if (filters_settled(coeffs, state)) {
+            // Silent to its end: a glide that ended inside the block leaves
+            // the rest to the silent paths, but tells nothing of the block.
+            unsigned said = 0;
+            if (input != input_zeros::sound && silent_settled(coeffs, state, x + i, y + i, n - i, input, &said))
+                return i == 0 ? said : 0;
             process_settled(coeffs, state, x + i, y + i, n - i, in);
             break;
         }
         i += gliding(coeffs, state, x + i, y + i, n - i, in);
     }
     return 0;
+}
+
+// gs_cab_process_fast_of on the block's own input kind.
+template <typename InputMap = gs_cab_input_as_is>
+inline unsigned gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
+                                    InputMap in = {}) {
+    return gs_cab_process_fast_of(coeffs, state, x, y, n, gs_cab_input_of(x, n), in);
 }

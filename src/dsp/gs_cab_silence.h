@@ -21,10 +21,9 @@
 // here is subnormal.  A coefficient that is not finite (inf times zero is
 // NaN) takes the plain loop.
 //
-// The settings' updates still run as in the plain loop: settled filters
-// write nothing, a glide is tracked (gs_cab_glide.h) and its last sample's
-// coefficients kept, and the gains step every sample unless a step leaves
-// them as they are.
+// Only settled filters take these paths (a glide changes the frozen
+// memory, so the filters run); their updates write nothing, and the gains
+// step every sample unless a step leaves them as they are.
 #pragma once
 
 #include <array>
@@ -33,7 +32,6 @@
 #include <cstdint>
 
 #include "dsp/gs_cab.h"
-#include "dsp/gs_cab_glide.h"
 #include "dsp/gs_lanes.h"
 
 namespace gs_cab_fast_detail {
@@ -58,16 +56,20 @@ enum class input_zeros { sound, positive, negative, mixed };
 // Four lanes at a time; the first group alone first, so that sound is told
 // at once.
 inline input_zeros input_kind(const float* x, std::size_t n) {
-    std::size_t whole = n - n % gs_lanes;
+    std::size_t whole = n - n % gs_lanes, i = 0;
     gs_u32x4 any = gs_splat4u(0), all = gs_splat4u(0xFFFFFFFFu);
-    for (std::size_t i = 0; i < whole; i += gs_lanes) {
+    if (whole > 0) {
+        any = all = gs_bits4(gs_load4(x));
+        if (((any[0] | any[1] | any[2] | any[3]) & 0x7FFFFFFFu) != 0) return input_zeros::sound;
+        i = gs_lanes;
+    }
+    for (; i < whole; i += gs_lanes) {
         gs_u32x4 b = gs_bits4(gs_load4(x + i));
         any |= b;
         all &= b;
-        if (i == 0 && ((any[0] | any[1] | any[2] | any[3]) & 0x7FFFFFFFu) != 0) return input_zeros::sound;
     }
     std::uint32_t a = any[0] | any[1] | any[2] | any[3], e = all[0] & all[1] & all[2] & all[3];
-    for (std::size_t i = whole; i < n; i++) {
+    for (i = whole; i < n; i++) {
         a |= bits_of(x[i]);
         e &= bits_of(x[i]);
     }
@@ -118,6 +120,16 @@ inline void quiet_finish(gs_cab_state* s, float x_last, float lp_fs, float lp_no
     s->bump_low_state.cutoff_prev = low_cutoff;
 }
 
+// y[0..n) = v, four lanes at a time.
+inline void fill(float* y, std::size_t n, float v) {
+    std::size_t whole = n - n % gs_lanes;
+    gs_f32x4 vv = gs_splat4(v);
+    for (std::size_t i = 0; i < whole; i += gs_lanes)
+        gs_store4(y + i, vv);
+    for (std::size_t i = whole; i < n; i++)
+        y[i] = v;
+}
+
 // Whether a gain's step leaves it as it is (and so every step after it).
 inline bool gain_at_rest(const gs_one_pole_coeffs* sm, const gs_one_pole_state* g, float target) {
     return bits_of(gs_one_pole_glide(sm, g->prev_out, target)) == bits_of(g->prev_out);
@@ -138,9 +150,7 @@ inline bool quiet_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, flo
         return false;
     float x_last = x[n - 1]; // before y is written: in place is allowed
     if (gains_at_rest(c)) {
-        float out = quiet_out(c->gain_low.prev_out, c->gain_high.prev_out, hp.feedback_sum, hp.hp_norm);
-        for (std::size_t i = 0; i < n; i++)
-            y[i] = out;
+        fill(y, n, quiet_out(c->gain_low.prev_out, c->gain_high.prev_out, hp.feedback_sum, hp.hp_norm));
     } else {
         std::uint32_t differ = 0, first = 0;
         for (std::size_t i = 0; i < n; i++) {
@@ -177,59 +187,8 @@ inline bool frozen_settled(const gs_cab_coeffs* c, const gs_cab_state* s, float*
     for (std::size_t k = 0; k < before.size(); k++)
         differ |= (wa[k] ^ before[k]) | (wb[k] ^ before[k]);
     if (differ != 0) return false;
-    for (std::size_t i = 0; i < n; i++)
-        y[i] = ya;
+    fill(y, n, ya);
     return true;
-}
-
-// Gliding filters from a quiet memory on a silent input, a segment at a
-// time while the glide lasts, then quiet_settled.  How many samples are
-// done: fewer than n where a coefficient is not finite (from there the
-// caller runs the filters), and `constant` as in quiet_settled.
-inline std::size_t quiet_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
-                                 bool* constant) {
-    std::size_t i = 0;
-    std::uint32_t first = 0, differ = 0;
-    while (i < n) {
-        if (filters_settled(c, s)) {
-            if (!quiet_settled(c, s, x + i, y + i, n - i, constant)) break;
-            if (i > 0) differ |= bits_of(y[i]) ^ first;
-            i = n;
-            break;
-        }
-        std::size_t m = n - i < segment ? n - i : segment;
-        svf_track high, low;
-        gs_svf_coeffs lp = c->lowpass_coeffs, hp = c->highpass_coeffs;
-        track(&lp, &hp, &high, &low, m);
-        bool ok = true;
-        float high_prev = s->lowpass_state.cutoff_prev, low_prev = s->highpass_state.cutoff_prev;
-        for (std::size_t j = 0; j < m; j++) {
-            ok = ok &&
-                 step_finite(high_prev, high.gain_per_hz[j], high.feedback_sum[j], high.hp_norm[j],
-                             high.integ_gain[j]) &&
-                 step_finite(low_prev, low.gain_per_hz[j], low.feedback_sum[j], low.hp_norm[j], low.integ_gain[j]);
-            high_prev = high.cutoff_smoothed[j];
-            low_prev = low.cutoff_smoothed[j];
-        }
-        if (!ok) break;
-        float x_last = x[i + m - 1];
-        c->lowpass_coeffs = lp;
-        c->highpass_coeffs = hp;
-        c->bump_high_coeffs = lp;
-        c->bump_low_coeffs = hp;
-        bool gains_rest = gains_at_rest(c);
-        for (std::size_t j = 0; j < m; j++) {
-            if (!gains_rest) gains_step(c);
-            y[i + j] = quiet_out(c->gain_low.prev_out, c->gain_high.prev_out, low.feedback_sum[j], low.hp_norm[j]);
-            if (i + j == 0) first = bits_of(y[0]);
-            differ |= bits_of(y[i + j]) ^ first;
-        }
-        quiet_finish(s, x_last, high.feedback_sum[m - 1], high.hp_norm[m - 1], low.feedback_sum[m - 1],
-                     low.hp_norm[m - 1], high.cutoff_smoothed[m - 1], low.cutoff_smoothed[m - 1]);
-        i += m;
-    }
-    *constant = *constant && differ == 0 && i == n;
-    return i;
 }
 
 } // namespace gs_cab_fast_detail

@@ -110,9 +110,11 @@ inline bool pluginDspAllFinite(const float* x, std::size_t n) {
 // changes nothing that counts).
 inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
     pluginDspGuardState(dsp);
-    if (pluginDspAllFinite(inputs[0], n))
-        return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
-    return gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
+    gs_cab_input_kind input = gs_cab_input_of(inputs[0], n);
+    if (input != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[0], n))
+        return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input);
+    return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input,
+                                  pluginDspInputGuard{});
 }
 
 // Whether the settings have stopped moving: the filters settled and the

@@ -597,8 +597,8 @@ TEST_P(FlushToZero, ZerosOfEverySignInTheMemoryGiveThePlainBits) {
 // after loud noise the memory comes to rest within a second of silence;
 // from then on a silent block is constant and at rest, and stays so; a
 // setting's change ends the rest (the filters run on the frozen memory)
-// until the memory is frozen again.  From a cleared memory a glide runs
-// through silence on the silent path.
+// until the memory is frozen again.  A cleared memory is at rest at once,
+// and again once a glide on silence is over.
 TEST_P(FlushToZero, SilenceComesToRestWithinASecond) {
     if (!GetParam().flushToZero) GTEST_SKIP() << "without flush-to-zero the memory need not come to rest";
     const float settings[][3] = {{0, 0, 0}, {100, 100, 100}, {50, 50, 50}, {0, 100, 100}, {100, 0, 0}};
@@ -618,7 +618,6 @@ TEST_P(FlushToZero, SilenceComesToRestWithinASecond) {
             int glideBlocks = 0;
             do {
                 ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
-                EXPECT_TRUE(flags & gs_cab_out_constant) << "a silent block of a glide from a cleared memory";
             } while (++glideBlocks < 4000 && flags != (gs_cab_out_constant | gs_cab_out_at_rest));
             EXPECT_GT(glideBlocks, 1) << "no glide";
             EXPECT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest) << "the glide has not ended";
