@@ -1,9 +1,10 @@
 // The fast schedule against the plain per-sample operations, sample for
 // sample and record for record, as bit patterns: random automation scripts
 // at every rate and many block sizes, glides that snap inside a lane group,
-// long settled stretches, resets and rate changes, flush-to-zero on and off,
-// and on x86-64 the gliding pipeline on four lanes and on eight (the latter
-// where the processor has AVX2).
+// long settled stretches, resets and rate changes, silence (a cleared or a
+// frozen filter memory, zeros of both signs in it and in the input),
+// flush-to-zero on and off, and on x86-64 the gliding pipeline on four
+// lanes and on eight (the latter where the processor has AVX2).
 #include <gtest/gtest.h>
 
 #include <algorithm>
