@@ -273,9 +273,11 @@ inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, fl
 } // namespace gs_cab_fast_detail
 
 // What gs_cab_process_fast tells of a block: its outputs all have the same
-// bits (a silent block's), and the instance is at rest (the next silent
-// block gives the same output and leaves everything as it is, but for the
-// signs of the high-pass memories' zeros, which no later value depends on).
+// bits (a silent block's), and the instance is at rest (the filters
+// settled, the gains at rest, the memory cleared or frozen: a block of
+// zeros like this one's gives the same output and leaves everything as it
+// is, but for the signs of a cleared memory's zeros, which no later value
+// depends on).
 inline constexpr unsigned gs_cab_out_constant = 1;
 inline constexpr unsigned gs_cab_out_at_rest = 2;
 

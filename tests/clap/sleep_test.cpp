@@ -111,6 +111,21 @@ TEST_F(ClapSilence, AValueAtTheBlockEndKeepsItAwakeUntilTheGlideIsOver) {
     EXPECT_EQ(run(plugin, zeros, &atStart).status, clapProcessContinue) << "asleep while the tone glides";
 }
 
+// A state loaded while the plug-in may be asleep waits for the audio
+// thread: the plug-in asks for a process call, and takes the values in it.
+TEST_F(ClapSilence, AStateLoadedWhileAsleepAsksForAProcessCall) {
+    start();
+    EXPECT_EQ(run(plugin, std::vector<float>(64)).status, clapProcessSleep);
+    std::vector<std::uint8_t> bytes = save();
+    ASSERT_EQ(bytes.size(), 12u);
+    const float low = 10.0f;
+    std::memcpy(bytes.data(), &low, sizeof low);
+    int before = host.processRequests;
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(host.processRequests, before + 1);
+    EXPECT_EQ(run(plugin, std::vector<float>(64)).status, clapProcessContinue) << "the loaded value glides";
+}
+
 TEST_F(ClapSilence, TailIsTheRingingAtTheRateAndValues) {
     auto* tail = static_cast<const TailExtension*>(plugin->get_extension(plugin, "clap.tail"));
     ASSERT_NE(tail, nullptr);
