@@ -20,6 +20,15 @@ inline std::vector<float> benchNoise(std::size_t n, std::uint32_t seed = 12345) 
     return x;
 }
 
+// What a case's timed blocks take in: sound, or zeros after the filters
+// have rung out (a second of silence after sound, before the timing), or
+// zeros from a cleared memory (nothing has sounded since activation).
+enum class BenchInput { sound, rungOut, cleared };
+
+// The samples of silence before the timing of a rungOut case: the filters
+// are at rest well within a second.
+inline constexpr std::size_t benchRingOut = 48000;
+
 inline void reportSamples(benchmark::State& state, std::size_t n) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     state.counters["samples"] = static_cast<double>(n);

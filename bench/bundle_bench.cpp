@@ -1,7 +1,9 @@
 // What a host pays: the built bundle loaded through its exported entry
 // points and driven through the processor's tables, one process call per
 // block, settled and with both cutoffs jumping between their extremes at
-// every block (so that they glide all through blocks of up to ~1500 samples).
+// every block (so that they glide all through blocks of up to ~1500 samples);
+// and the same on silent input, after the filters have rung out or from a
+// cleared memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,7 +68,7 @@ struct BundleProcessor {
     BundleProcessor& operator=(const BundleProcessor&) = delete;
 };
 
-void bundleCase(benchmark::State& state, bool glide) {
+void bundleCase(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     BundleProcessor p(benchRate);
     if (!p.error.empty()) {
@@ -81,6 +83,12 @@ void bundleCase(benchmark::State& state, bool glide) {
     }
     std::vector<float> x = benchNoise(n), y(n);
     int32 frames = static_cast<int32>(n);
+    if (input != BenchInput::sound) {
+        if (input == BenchInput::rungOut) processMonoBlock(p.audio, kRealtime, x.data(), y.data(), frames, nullptr);
+        x.assign(n, 0.0f);
+        for (std::size_t done = 0; input == BenchInput::rungOut && done < benchRingOut; done += n)
+            processMonoBlock(p.audio, kRealtime, x.data(), y.data(), frames, nullptr);
+    }
     int block = 0;
     for (auto _ : state) {
         IParameterChanges* changes = glide ? extremes[block++ & 1].get() : nullptr;
@@ -93,8 +101,14 @@ void bundleCase(benchmark::State& state, bool glide) {
 
 void bundle_settled(benchmark::State& state) { bundleCase(state, false); }
 void bundle_gliding(benchmark::State& state) { bundleCase(state, true); }
+void bundle_silent_settled(benchmark::State& state) { bundleCase(state, false, BenchInput::rungOut); }
+void bundle_silent_gliding(benchmark::State& state) { bundleCase(state, true, BenchInput::rungOut); }
+void bundle_cleared_gliding(benchmark::State& state) { bundleCase(state, true, BenchInput::cleared); }
 
 } // namespace
 
 BENCHMARK(bundle_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(bundle_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(bundle_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(bundle_silent_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(bundle_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

@@ -1,12 +1,13 @@
 // The same host's view through the plug-in's other two entry points: the
 // CLAP module through clap_entry, its factory and process, and the LV2
 // module through lv2_descriptor, its ports and run, each settled and with
-// both cutoffs jumping between their extremes at every block, as in the
-// VST 3 bundle's cases.  The stereo plug-ins of both formats run the same
-// cases on two channels (the left one the mono cases' signal); their
-// figures are per sample frame, both channels together.
+// both cutoffs jumping between their extremes at every block, on sound and
+// on silence, as in the VST 3 bundle's cases.  The stereo plug-ins of both
+// formats run the sound cases on two channels (the left one the mono cases'
+// signal); their figures are per sample frame, both channels together.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ void clapProcessStereo(const clap_plugin_t* p, float* const* in, float* const* o
     p->process(p, &process);
 }
 
-void clapCase(benchmark::State& state, bool glide, bool stereo = false) {
+void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
     ClapModule* module = clapModule(&error);
@@ -83,6 +84,12 @@ void clapCase(benchmark::State& state, bool glide, bool stereo = false) {
     float* ins[2] = {x.data(), xRight.data()};
     float* outs[2] = {y.data(), yRight.data()};
     std::uint32_t frames = static_cast<std::uint32_t>(n);
+    if (input != BenchInput::sound) {
+        if (input == BenchInput::rungOut) clapProcessMono(p, x.data(), y.data(), frames, nullptr);
+        x.assign(n, 0.0f);
+        for (std::size_t done = 0; input == BenchInput::rungOut && done < benchRingOut; done += n)
+            clapProcessMono(p, x.data(), y.data(), frames, nullptr);
+    }
     int block = 0;
     for (auto _ : state) {
         const clap_input_events_t* events = glide ? extremes[block++ & 1].get() : nullptr;
@@ -102,8 +109,11 @@ void clapCase(benchmark::State& state, bool glide, bool stereo = false) {
 
 void clap_settled(benchmark::State& state) { clapCase(state, false); }
 void clap_gliding(benchmark::State& state) { clapCase(state, true); }
-void clap_stereo_settled(benchmark::State& state) { clapCase(state, false, true); }
-void clap_stereo_gliding(benchmark::State& state) { clapCase(state, true, true); }
+void clap_stereo_settled(benchmark::State& state) { clapCase(state, false, BenchInput::sound, true); }
+void clap_stereo_gliding(benchmark::State& state) { clapCase(state, true, BenchInput::sound, true); }
+void clap_silent_settled(benchmark::State& state) { clapCase(state, false, BenchInput::rungOut); }
+void clap_silent_gliding(benchmark::State& state) { clapCase(state, true, BenchInput::rungOut); }
+void clap_cleared_gliding(benchmark::State& state) { clapCase(state, true, BenchInput::cleared); }
 
 #if GS_BENCH_HAVE_LV2
 // Port layout: audio in, audio out, then one control per parameter row;
@@ -132,7 +142,7 @@ const LV2_Descriptor* lv2Descriptor(std::string* error, bool stereo = false) {
     return stereo ? stereoDescriptor : descriptor;
 }
 
-void lv2Case(benchmark::State& state, bool glide, bool stereo = false) {
+void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
     std::size_t n = static_cast<std::size_t>(state.range(0));
     std::string error;
     const LV2_Descriptor* d = lv2Descriptor(&error, stereo);
@@ -161,6 +171,12 @@ void lv2Case(benchmark::State& state, bool glide, bool stereo = false) {
     }
     d->activate(h);
     std::uint32_t frames = static_cast<std::uint32_t>(n);
+    if (input != BenchInput::sound) {
+        if (input == BenchInput::rungOut) d->run(h, frames);
+        std::fill(x.begin(), x.end(), 0.0f); // the port keeps pointing at x
+        for (std::size_t done = 0; input == BenchInput::rungOut && done < benchRingOut; done += n)
+            d->run(h, frames);
+    }
     int block = 0;
     for (auto _ : state) {
         if (glide) {
@@ -180,13 +196,19 @@ void lv2Case(benchmark::State& state, bool glide, bool stereo = false) {
 
 void lv2_settled(benchmark::State& state) { lv2Case(state, false); }
 void lv2_gliding(benchmark::State& state) { lv2Case(state, true); }
-void lv2_stereo_settled(benchmark::State& state) { lv2Case(state, false, true); }
-void lv2_stereo_gliding(benchmark::State& state) { lv2Case(state, true, true); }
+void lv2_stereo_settled(benchmark::State& state) { lv2Case(state, false, BenchInput::sound, true); }
+void lv2_stereo_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::sound, true); }
+void lv2_silent_settled(benchmark::State& state) { lv2Case(state, false, BenchInput::rungOut); }
+void lv2_silent_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::rungOut); }
+void lv2_cleared_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::cleared); }
 
 BENCHMARK(lv2_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_stereo_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_silent_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(lv2_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 #endif
 
 } // namespace
@@ -195,3 +217,6 @@ BENCHMARK(clap_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_stereo_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_silent_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(clap_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

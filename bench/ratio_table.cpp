@@ -113,6 +113,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
             printCell(ratio(v[2], at("lv2_settled", block)), 7, " ");
             printCell(ratio(v[3], at("lv2_gliding", block)), 7, "\n");
         }
+        std::printf("\nsilence, ns per sample and ratios (targets: silent settled/settled <= 0.05, silent "
+                    "gliding/gliding <= 0.5; silent: zeros after the filters have rung out, cleared: zeros from a "
+                    "cleared memory)\n");
+        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "block", "format", "settled", "silent", "gliding",
+                    "silent", "cleared", "sil. s./", "sil. g./", "clr. g./");
+        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "", "", "", "settled", "", "gliding", "gliding",
+                    "settled", "gliding", "gliding");
+        for (const char* block : blocks) {
+            for (const char* format : {"bundle", "clap", "lv2"}) {
+                std::string f = format;
+                double st = at(f + "_settled", block), ss = at(f + "_silent_settled", block);
+                double gl = at(f + "_gliding", block), sg = at(f + "_silent_gliding", block);
+                double cg = at(f + "_cleared_gliding", block);
+                if (ss == 0 && sg == 0 && cg == 0) continue;
+                std::printf("%6s %-6s", block, f == "bundle" ? "vst3" : format);
+                for (double v : {st, ss, gl, sg})
+                    printCell(v, 8, " ", 3);
+                printCell(cg, 8, " | ", 3);
+                printCell(ratio(ss, st), 8, " ", 3);
+                printCell(ratio(sg, gl), 8, " ", 3);
+                printCell(ratio(cg, gl), 8, "\n", 3);
+            }
+        }
 #if !GS_BENCH_HAVE_ZITA
         std::printf(
             "convolution 2048: missing (built without zita-convolver; apt-get install libzita-convolver-dev)\n");
@@ -146,9 +169,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     static double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
     // A figure, or "-" where its case did not run.
-    static void printCell(double v, int width, const char* after) {
+    static void printCell(double v, int width, const char* after, int decimals = 2) {
         if (v > 0)
-            std::printf("%*.2f%s", width, v, after);
+            std::printf("%*.*f%s", width, decimals, v, after);
         else
             std::printf("%*s%s", width, "-", after);
     }

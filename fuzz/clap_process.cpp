@@ -6,8 +6,9 @@
 // blocks.  Two plug-ins get the same calls, one with in-place buffers where
 // the script asks for them: their first outputs must agree.  Every buffer
 // sits between guard zones; inputs come back untouched, outputs are finite
-// while the inputs are, silent while inactive, the values stay in 0..100
-// and the floating-point mode bits are as they were.
+// while the inputs are, silent while inactive, a constant mask on one value
+// only (and with every sleep), the values stay in 0..100 and the
+// floating-point mode bits are as they were.
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -171,7 +172,16 @@ float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigne
     int32 r = s.plugin->process(s.plugin, &process);
     FUZZ_CHECK((_mm_getcsr() & 0xFFC0u) == (before & 0xFFC0u));
     _mm_setcsr(entry);
-    FUZZ_CHECK(r == (active ? clapProcessContinue : clapProcessError));
+    FUZZ_CHECK(active ? r == clapProcessContinue || r == clapProcessSleep : r == clapProcessError);
+    // The buffer the plug-in writes from its input: a constant mask there
+    // says one value, and a sleep comes with it.
+    const clap_audio_buffer_t* written = nullptr;
+    for (const clap_audio_buffer_t& buffer : b.outputs)
+        if (!written && buffer.data32 && buffer.channel_count > 0 && buffer.data32[0]) written = &buffer;
+    if (r == clapProcessSleep) FUZZ_CHECK(b.frames > 0 && written && written->constant_mask == 1);
+    if (active && written && (written->constant_mask & 1))
+        for (uint32 i = 0; i < b.frames; ++i)
+            FUZZ_CHECK(bits(written->data32[0][i]) == bits(written->data32[0][0]));
 
     for (Channel& c : b.pool)
         for (uint32 i = 0; i < guard; ++i)

@@ -43,6 +43,15 @@ struct clapPlugin {
     // What get_value answers on the main thread: written by whichever thread
     // changes a value, read without a lock.
     std::atomic<float> shown[parameterCount];
+
+    // The tail extension's (tail.cpp): the rate of the last activation (0
+    // before the first), and its last answer for the rate and values in
+    // its key, kept under an odd/even count that one thread at a time
+    // makes odd while it writes.
+    std::atomic<float> tailRate;
+    std::atomic<uint32> tailCount;
+    std::atomic<uint32> tailKey[1 + parameterCount];
+    std::atomic<uint32> tailSamples;
 };
 
 static_assert(std::atomic<float>::is_always_lock_free);
@@ -53,6 +62,15 @@ extern const clap_plugin_audio_ports_t clapAudioPorts;
 extern const clap_plugin_params_t clapParams;
 extern const clap_plugin_state_t clapState;
 extern const clap_plugin_latency_t clapLatency;
+
+// "clap.tail": the number of samples of output that may follow the end of
+// the input; get() on the main or the audio thread.
+inline constexpr const char* clapExtTail = "clap.tail";
+struct clap_plugin_tail_t {
+    uint32 (*get)(const clap_plugin_t* plugin);
+};
+static_assert(sizeof(clap_plugin_tail_t) == 8);
+extern const clap_plugin_tail_t clapTail;
 extern const clap_plugin_preset_load_t clapPresetLoad;
 
 // The preset-discovery factory of clap_entry: one provider, the factory

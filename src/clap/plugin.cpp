@@ -1,6 +1,6 @@
 // The plug-in object: creation, the lifecycle with a safe answer to every
 // call out of order, the audio callback, and the two small extensions
-// (ports, latency).
+// (ports, latency); the tail is in tail.cpp.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +87,7 @@ bool clapPluginActivate(const clap_plugin_t* plugin, double sampleRate, uint32, 
     pluginDspSetSampleRate(&p->dsp, static_cast<float>(sampleRate));
     pluginDspReset(&p->dsp);
     clapRightAsLeft(p);
+    p->tailRate.store(static_cast<float>(sampleRate), std::memory_order_relaxed);
     p->active = 1;
     return true;
 }
@@ -149,19 +150,31 @@ float* channelOf(const clap_audio_buffer_t* buffer, uint32 c) {
 // the left one's settings.  A block of no frames runs both DSPs' block
 // updates; a right channel missing on either side (a host that gives fewer
 // channels than the port has) gets silence where there is an output, and
-// its DSP does not advance.
-void processStereo(clapPlugin* p, const clap_audio_buffer_t* in, clap_audio_buffer_t* out, uint32 frames) {
+// its DSP does not advance.  Each channel's bit of the constant mask says
+// whether its output is one value; the block is at rest only when both
+// DSPs ran and both are.
+unsigned processStereo(clapPlugin* p, const clap_audio_buffer_t* in, clap_audio_buffer_t* out, uint32 frames) {
     clapFollowLeft(p);
     pluginDsp* dsps[2] = {&p->dsp, &p->dspRight};
+    unsigned atRest = gs_cab_out_at_rest;
+    uint64 mask = 0;
     for (uint32 c = 0; c < 2; ++c) {
         const float* inputs[1] = {channelOf(in, c)};
         float* outputs[1] = {channelOf(out, c)};
-        if (c == 0 || (inputs[0] && outputs[0]) || frames == 0)
-            pluginDspProcess(dsps[c], inputs, outputs, frames);
-        else if (outputs[0])
-            std::memset(outputs[0], 0, sizeof(float) * frames);
+        if (c == 0 || (inputs[0] && outputs[0]) || frames == 0) {
+            unsigned said = pluginDspProcess(dsps[c], inputs, outputs, frames);
+            atRest &= said;
+            if (said & gs_cab_out_constant) mask |= uint64{1} << c;
+        } else {
+            atRest = 0;
+            if (outputs[0]) {
+                std::memset(outputs[0], 0, sizeof(float) * frames);
+                mask |= uint64{1} << c;
+            }
+        }
     }
-    if (out) out->constant_mask = 0;
+    if (out) out->constant_mask = frames > 0 ? mask : 0;
+    return atRest;
 }
 
 // Intake for the block start, the whole block through the DSP instance,
@@ -182,20 +195,25 @@ int32 clapPluginProcess(const clap_plugin_t* plugin, const clap_process_t* proce
     // A block without an input or an output channel: what output there is
     // gets silence and the DSP does not advance.  A block of no frames reads
     // and writes nothing, so the DSP's block update runs.
+    // A block whose output is one value says so in its constant mask; once
+    // the filters are at rest and no value taken at the block end moves
+    // them, the host may let the plug-in sleep until sound comes.
+    unsigned said = 0;
     if (p->channels == 2 && ((in && out) || process->frames_count == 0)) {
-        processStereo(p, in, out, process->frames_count);
+        said = processStereo(p, in, out, process->frames_count);
     } else if ((in && out) || process->frames_count == 0) {
         const float* inputs[1] = {in ? in->data32[0] : nullptr};
         float* outputs[1] = {out ? out->data32[0] : nullptr};
-        pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
-        if (out) out->constant_mask = 0;
+        said = pluginDspProcess(&p->dsp, inputs, outputs, process->frames_count);
+        if (out) out->constant_mask = process->frames_count > 0 && (said & gs_cab_out_constant) ? 1 : 0;
     } else {
         silenceOutputs(process);
     }
 
     clapIntake(p, process->in_events, false);
+    bool sleep = (said & gs_cab_out_at_rest) && pluginDspSettled(&p->dsp);
     fpModeLeave(entry);
-    return clapProcessContinue;
+    return sleep ? clapProcessSleep : clapProcessContinue;
 }
 
 const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
@@ -204,6 +222,7 @@ const void* clapPluginGetExtension(const clap_plugin_t*, const char* id) {
     if (std::strcmp(id, clapExtParams) == 0) return &clapParams;
     if (std::strcmp(id, clapExtState) == 0) return &clapState;
     if (std::strcmp(id, clapExtLatency) == 0) return &clapLatency;
+    if (std::strcmp(id, clapExtTail) == 0) return &clapTail;
     if (std::strcmp(id, clapExtPresetLoad) == 0 || std::strcmp(id, clapExtPresetLoadDraft) == 0) return &clapPresetLoad;
     return nullptr;
 }

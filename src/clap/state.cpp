@@ -57,9 +57,12 @@ bool clapLoadStateBytes(clapPlugin* p, const uint8* bytes, int64 size) {
     return size == stateSize && stateDecode(bytes, values) && clapLoadDecodedValues(p, values);
 }
 
+// An active plug-in may be asleep (process said so on silence): the values
+// wait for the audio thread, so it asks the host for a process call.
 bool clapLoadDecodedValues(clapPlugin* p, const float values[parameterCount]) {
     if (!exchangeLoadDecoded(p, values)) return false;
     clapTellHostValuesChanged(p);
+    if (p->active && p->host->request_process) p->host->request_process(p->host);
     return true;
 }
 

@@ -23,7 +23,11 @@
 //  - and while Q stays (always, in the cabinet), those updates run a lane
 //    group at a time, one or two groups ahead of the filters and inside
 //    their loop, on eight lanes where the processor has AVX2, else on four
-//    (gs_cab_glide_pipeline.h).
+//    (gs_cab_glide_pipeline.h);
+//  - and a silent block from a filter memory that is zero (after a reset)
+//    or frozen (where flush-to-zero leaves it once the filters have rung
+//    out) leaves the filters' steps out: the values are the plain ones
+//    (gs_cab_silence.h), while the settings' updates run as above.
 #pragma once
 
 #include <array>
@@ -243,6 +247,9 @@ struct gs_cab_input_as_is {
     float operator()(float x) const { return x; }
 };
 
+// After filters_settled and gains_step, which it uses.
+#include "dsp/gs_cab_silence.h"
+
 namespace gs_cab_fast_detail {
 inline bool q_settled(const gs_cab_coeffs* c) {
     return c->lowpass_coeffs.q == c->lowpass_coeffs.q_smoothed && c->highpass_coeffs.q == c->highpass_coeffs.q_smoothed;
@@ -265,10 +272,55 @@ inline std::size_t gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, fl
 }
 } // namespace gs_cab_fast_detail
 
-// In place is allowed: x[i] is read before y[i] is written.
+// What gs_cab_process_fast tells of a block: its outputs all have the same
+// bits (a silent block's), and the instance is at rest (the filters
+// settled, the gains at rest, the memory cleared or frozen: a block of
+// zeros like this one's gives the same output and leaves everything as it
+// is, but for the signs of a cleared memory's zeros, which no later value
+// depends on).
+inline constexpr unsigned gs_cab_out_constant = 1;
+inline constexpr unsigned gs_cab_out_at_rest = 2;
+
+// Whether every sample's settings update leaves the records as they are:
+// the pairs alike, the filters settled and the gains at rest.
+inline bool gs_cab_settled(const gs_cab_coeffs* coeffs, const gs_cab_state* state) {
+    using namespace gs_cab_fast_detail;
+    return same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
+           same_record(coeffs->highpass_coeffs, coeffs->bump_low_coeffs) && filters_settled(coeffs, state) &&
+           gains_at_rest(coeffs);
+}
+
+// Whether a block's input is silent, and with zeros of which signs.
+using gs_cab_input_kind = gs_cab_fast_detail::input_zeros;
+
+inline gs_cab_input_kind gs_cab_input_of(const float* x, std::size_t n) {
+    return n > 0 ? gs_cab_fast_detail::input_kind(x, n) : gs_cab_input_kind::sound;
+}
+
+namespace gs_cab_fast_detail {
+// The silent paths on settled filters: the rest of the block from x[0] on
+// done, and what the result tells of it; or false, nothing written.
+inline bool silent_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
+                           input_zeros zeros, unsigned* said) {
+    if (state_quiet(s)) {
+        bool constant = true;
+        if (!quiet_settled(c, s, x, y, n, &constant)) return false;
+        *said = constant ? gs_cab_out_constant | (gains_at_rest(c) ? gs_cab_out_at_rest : 0) : 0;
+        return true;
+    }
+    if (!gains_at_rest(c) || !frozen_settled(c, s, y, n, zeros)) return false;
+    *said = gs_cab_out_constant | gs_cab_out_at_rest;
+    return true;
+}
+} // namespace gs_cab_fast_detail
+
+// In place is allowed: x[i] is read before y[i] is written.  A silent block
+// (`input`, as gs_cab_input_of finds it) on settled filters whose memory is
+// quiet or frozen (gs_cab_silence.h) runs without the filters' steps; the
+// result says what such a block was (0 for any other block).
 template <typename InputMap = gs_cab_input_as_is>
-inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
-                                InputMap in = {}) {
+inline unsigned gs_cab_process_fast_of(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y,
+                                       std::size_t n, gs_cab_input_kind input, InputMap in = {}) {
     using namespace gs_cab_fast_detail;
     gs_cab_update_coeffs_block(coeffs);
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
@@ -278,14 +330,27 @@ inline void gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, cons
             gs_cab_update_coeffs(coeffs);
             y[i] = gs_cab_step(coeffs, state, in(x[i]));
         }
-        return;
+        return 0;
     }
     std::size_t i = 0;
     while (i < n) {
         if (filters_settled(coeffs, state)) {
+            // Silent to its end: a glide that ended inside the block leaves
+            // the rest to the silent paths, but tells nothing of the block.
+            unsigned said = 0;
+            if (input != input_zeros::sound && silent_settled(coeffs, state, x + i, y + i, n - i, input, &said))
+                return i == 0 ? said : 0;
             process_settled(coeffs, state, x + i, y + i, n - i, in);
             break;
         }
         i += gliding(coeffs, state, x + i, y + i, n - i, in);
     }
+    return 0;
+}
+
+// gs_cab_process_fast_of on the block's own input kind.
+template <typename InputMap = gs_cab_input_as_is>
+inline unsigned gs_cab_process_fast(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y, std::size_t n,
+                                    InputMap in = {}) {
+    return gs_cab_process_fast_of(coeffs, state, x, y, n, gs_cab_input_of(x, n), in);
 }

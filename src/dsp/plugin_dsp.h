@@ -103,11 +103,60 @@ inline bool pluginDspAllFinite(const float* x, std::size_t n) {
 }
 
 // pluginDspProcessPlain in the cabinet's fast schedule: the same bits.  A
-// block of finite samples, the usual one, runs without the per-sample check.
-inline void pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
+// block of finite samples, the usual one, runs without the per-sample check;
+// a silent one whose filters have rung out without the filters.  The result
+// holds gs_cab_out_constant (every output of the block has the same bits)
+// and gs_cab_out_at_rest (the next silent block gives the same output and
+// changes nothing that counts).
+inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
     pluginDspGuardState(dsp);
-    if (pluginDspAllFinite(inputs[0], n))
-        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n);
-    else
-        gs_cab_process_fast(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, pluginDspInputGuard{});
+    gs_cab_input_kind input = gs_cab_input_of(inputs[0], n);
+    if (input != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[0], n))
+        return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input);
+    return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input,
+                                  pluginDspInputGuard{});
+}
+
+// Whether the settings have stopped moving: the filters settled and the
+// gains where their steps leave them (a change taken after a block ends a
+// rest that the block's result reported).
+inline bool pluginDspSettled(const pluginDsp* dsp) { return gs_cab_settled(&dsp->cabCoeffs, &dsp->cabState); }
+
+inline constexpr std::uint32_t pluginDspTailBlock = 64;
+inline constexpr std::uint32_t pluginDspTailInfinite = 0x7FFFFFFF;
+
+// How long the filters ring after full-scale sound at `rate` with the
+// settings `percent` (row order), measured on an instance of its own: the
+// silent samples after a block of full-scale noise until the instance is
+// at rest, in whole blocks of pluginDspTailBlock, counted under
+// flush-to-zero as the plug-ins process.  Never 0; pluginDspTailInfinite
+// where a minute of silence is not enough.  No allocation.
+inline std::uint32_t pluginDspTailSamples(float rate, const float percent[3]) {
+    pluginDsp d;
+    pluginDspInit(&d);
+    for (std::size_t row = 0; row < 3; row++)
+        pluginDspSetParameter(&d, row, percent[row]);
+    pluginDspSetSampleRate(&d, rate);
+    pluginDspReset(&d);
+    float x[pluginDspTailBlock], y[pluginDspTailBlock];
+    const float* inputs[1] = {x};
+    float* outputs[1] = {y};
+    std::uint32_t seed = 1;
+    for (int b = 0; b < 32; b++) {
+        for (float& v : x) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(static_cast<std::int32_t>(seed >> 8) - 0x800000) * 0x1p-23f;
+        }
+        pluginDspProcess(&d, inputs, outputs, pluginDspTailBlock);
+    }
+    for (float& v : x)
+        v = 0.0f;
+    double limit = 60.0 * static_cast<double>(rate);
+    std::uint32_t samples = 0;
+    while (static_cast<double>(samples) < limit) {
+        if (pluginDspProcess(&d, inputs, outputs, pluginDspTailBlock) & gs_cab_out_at_rest)
+            return samples > 0 ? samples : pluginDspTailBlock;
+        samples += pluginDspTailBlock;
+    }
+    return pluginDspTailInfinite;
 }

@@ -1,11 +1,13 @@
 // The fast schedule against the plain per-sample operations, sample for
 // sample and record for record, as bit patterns: random automation scripts
 // at every rate and many block sizes, glides that snap inside a lane group,
-// long settled stretches, resets and rate changes, flush-to-zero on and off,
-// and on x86-64 the gliding pipeline on four lanes and on eight (the latter
-// where the processor has AVX2).
+// long settled stretches, resets and rate changes, silence (a cleared or a
+// frozen filter memory, zeros of both signs in it and in the input),
+// flush-to-zero on and off, and on x86-64 the gliding pipeline on four
+// lanes and on eight (the latter where the processor has AVX2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -59,6 +61,12 @@ struct Pair {
         float scale = signal.below(8) == 0 ? 0x1p-120f : (signal.below(8) == 0 ? 1000.0f : 1.0f);
         for (float& v : x)
             v = static_cast<float>(static_cast<std::int32_t>(signal.next() >> 8) - 0x800000) * 0x1p-24f * scale;
+        ASSERT_NO_FATAL_FAILURE(run(x));
+    }
+    // One block of the given samples; `flags`, where given, gets what the
+    // fast path said of it (its outputs constant: then they must be).
+    void run(const std::vector<float>& x, unsigned* flags = nullptr) {
+        std::size_t n = x.size();
         std::vector<float> yf(n), yp(n);
         const float* in[1] = {x.data()};
         float* outPlain[1] = {yp.data()};
@@ -67,10 +75,14 @@ struct Pair {
         if (inPlace) yf = x;
         const float* inFast[1] = {inPlace ? yf.data() : x.data()};
         float* outFast[1] = {yf.data()};
-        pluginDspProcess(&fast, inFast, outFast, n);
+        unsigned said = pluginDspProcess(&fast, inFast, outFast, n);
+        bool same = said & gs_cab_out_constant;
         for (std::size_t i = 0; i < n; i++)
             ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
         ASSERT_TRUE(sameBytes(fast, plain)) << "records after a block of " << n;
+        for (std::size_t i = 0; same && i < n; i++)
+            ASSERT_EQ(bits(yf[i]), bits(yf[0])) << "a constant block's sample " << i;
+        if (flags) *flags = said;
     }
 };
 
@@ -340,6 +352,298 @@ TEST_P(FlushToZero, PairStatesWithDifferentPreviousCutoffsGiveThePlainBits) {
             for (std::size_t i = 0; i < n; i++)
                 ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
             ASSERT_TRUE(sameBytes(fast, plain) && sameBytes(fastState, plainState)) << "records after " << n;
+        }
+    }
+}
+
+// A script of silence and sound: stretches of samples, and settings that
+// change between two of them.
+enum class Kind { noise, zero, negativeZero, mixedZeros, one, tiny, tinyMixed, nan, setting };
+
+struct Step {
+    Kind kind;
+    std::size_t count = 0; // samples; for a setting, its row
+    float percent = 0.0f;
+};
+
+// The script in host blocks of `block` samples, cut where a setting
+// changes; how many blocks the fast path called constant.
+void silenceScript(float rate, const std::vector<Step>& steps, std::size_t block, int* constantBlocks) {
+    Pair pair(rate);
+    Lcg r{31};
+    std::vector<float> x;
+    auto flush = [&]() {
+        for (std::size_t done = 0; done < x.size();) {
+            std::size_t n = std::min(block, x.size() - done);
+            unsigned flags = 0;
+            ASSERT_NO_FATAL_FAILURE(pair.run(std::vector<float>(x.begin() + done, x.begin() + done + n), &flags));
+            *constantBlocks += (flags & gs_cab_out_constant) != 0;
+            done += n;
+        }
+        x.clear();
+    };
+    for (const Step& st : steps) {
+        if (st.kind == Kind::setting) {
+            ASSERT_NO_FATAL_FAILURE(flush());
+            pair.set(st.count, st.percent);
+            continue;
+        }
+        for (std::size_t i = 0; i < st.count; i++) {
+            float noise = static_cast<float>(static_cast<std::int32_t>(r.next() >> 8) - 0x800000) * 0x1p-24f;
+            switch (st.kind) {
+            case Kind::noise:
+                x.push_back(noise);
+                break;
+            case Kind::zero:
+                x.push_back(0.0f);
+                break;
+            case Kind::negativeZero:
+                x.push_back(-0.0f);
+                break;
+            case Kind::mixedZeros:
+                x.push_back(r.below(2) ? -0.0f : 0.0f);
+                break;
+            case Kind::one:
+                x.push_back(1.0f);
+                break;
+            case Kind::tiny:
+                x.push_back(1e-40f);
+                break;
+            case Kind::tinyMixed:
+                x.push_back(r.below(2) ? -0x1p-140f : 0x1p-127f);
+                break;
+            case Kind::nan:
+                x.push_back(NAN);
+                break;
+            case Kind::setting:
+                break;
+            }
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(flush());
+}
+
+// Silence long enough for the filters to ring out (with flush-to-zero),
+// in host blocks of many sizes: silence that starts and ends inside a
+// block, single samples and subnormal input inside it, zeros of both
+// signs, non-finite samples, and glides of each control that run through
+// it and past its end.
+TEST_P(FlushToZero, SilencePatternsGiveThePlainBits) {
+    constexpr std::size_t ringOut = 40000;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"rings out, then sound again",
+         {{Kind::noise, 3000}, {Kind::zero, ringOut}, {Kind::noise, 3000}, {Kind::zero, 64}}},
+        {"silence starting and ending inside blocks",
+         {{Kind::noise, 1001},
+          {Kind::zero, ringOut + 3},
+          {Kind::noise, 777},
+          {Kind::zero, ringOut + 1},
+          {Kind::noise, 5}}},
+        {"a single sample inside the silence",
+         {{Kind::noise, 2000}, {Kind::zero, ringOut}, {Kind::one, 1}, {Kind::zero, ringOut}, {Kind::one, 1}}},
+        {"zeros of both signs",
+         {{Kind::noise, 2000},
+          {Kind::negativeZero, ringOut},
+          {Kind::mixedZeros, ringOut},
+          {Kind::zero, 100},
+          {Kind::negativeZero, 1},
+          {Kind::zero, 100},
+          {Kind::noise, 100}}},
+        {"subnormal input inside the silence",
+         {{Kind::noise, 2000},
+          {Kind::zero, ringOut},
+          {Kind::tiny, 1},
+          {Kind::zero, 1000},
+          {Kind::tinyMixed, 300},
+          {Kind::zero, ringOut},
+          {Kind::tiny, 5000},
+          {Kind::noise, 10}}},
+        {"not-a-number inside the silence",
+         {{Kind::noise, 2000}, {Kind::zero, ringOut}, {Kind::nan, 1}, {Kind::zero, ringOut}, {Kind::noise, 10}}},
+        {"a low cutoff glide across the silence",
+         {{Kind::noise, 2000},
+          {Kind::zero, ringOut},
+          {Kind::setting, 0, 90.0f},
+          {Kind::zero, 700},
+          {Kind::noise, 2000},
+          {Kind::zero, ringOut},
+          {Kind::setting, 0, 10.0f},
+          {Kind::zero, 3000},
+          {Kind::noise, 100}}},
+        {"both cutoffs and the tone gliding, the sound back mid-glide",
+         {{Kind::noise, 500},
+          {Kind::zero, ringOut},
+          {Kind::setting, 1, 0.0f},
+          {Kind::setting, 0, 100.0f},
+          {Kind::setting, 2, 0.0f},
+          {Kind::zero, 300},
+          {Kind::noise, 3000},
+          {Kind::zero, ringOut},
+          {Kind::setting, 2, 100.0f},
+          {Kind::zero, ringOut},
+          {Kind::noise, 100}}},
+        {"a glide that starts as the sound stops",
+         {{Kind::noise, 4096}, {Kind::setting, 1, 77.0f}, {Kind::zero, ringOut}, {Kind::noise, 100}}},
+    };
+    for (std::size_t block : {1, 3, 32, 64, 257, 4096}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+            int constantBlocks = 0;
+            ASSERT_NO_FATAL_FAILURE(silenceScript(48000.0f, c.steps, block, &constantBlocks));
+            // With flush-to-zero the filters ring out to zeros, and then
+            // silent blocks take the silent path.
+            if (GetParam().flushToZero) {
+                EXPECT_GT(constantBlocks, 0) << "no block took the silent path";
+            }
+        }
+    }
+}
+
+// Every filter memory made of zeros of both signs (quiet or not), every
+// sign of the input's zeros, and coefficients whose signs or values steer
+// the zeros' signs (negative gains, a negative high-pass norm or feedback
+// sum) or are not finite: the cabinet's records driven directly, settled
+// and gliding, against the plain loop.
+TEST_P(FlushToZero, ZerosOfEverySignInTheMemoryGiveThePlainBits) {
+    using Change = void (*)(gs_cab_coeffs*);
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"as set", [](gs_cab_coeffs*) {}},
+        {"negative gains",
+         [](gs_cab_coeffs* c) {
+             c->gain_low.prev_out = c->gain_low_target = -2.0f;
+             c->gain_high.prev_out = c->gain_high_target = -3.0f;
+         }},
+        {"negative gains still gliding",
+         [](gs_cab_coeffs* c) {
+             c->gain_low.prev_out = -2.0f;
+             c->gain_high.prev_out = -3.0f;
+         }},
+        {"negative high-pass norms",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f :
+                  {&c->highpass_coeffs, &c->bump_low_coeffs, &c->lowpass_coeffs, &c->bump_high_coeffs})
+                 f->hp_norm = -f->hp_norm;
+             c->gain_low.prev_out = c->gain_low_target = -2.0f;
+             c->gain_high.prev_out = c->gain_high_target = -3.0f;
+         }},
+        {"negative feedback sums",
+         [](gs_cab_coeffs* c) {
+             for (gs_svf_coeffs* f :
+                  {&c->highpass_coeffs, &c->bump_low_coeffs, &c->lowpass_coeffs, &c->bump_high_coeffs})
+                 f->feedback_sum = -f->feedback_sum;
+         }},
+        {"an infinite gain per hertz",
+         [](gs_cab_coeffs* c) { c->lowpass_coeffs.gain_per_hz = c->bump_high_coeffs.gain_per_hz = INFINITY; }},
+        {"a gain that is not a number", [](gs_cab_coeffs* c) { c->gain_high.prev_out = c->gain_high_target = NAN; }},
+        {"the low cutoff gliding", [](gs_cab_coeffs* c) { gs_cab_set_cutoff_low(c, 0.9f); }},
+        {"the high cutoff gliding to an infinite gain",
+         [](gs_cab_coeffs* c) {
+             gs_cab_set_cutoff_high(c, 1.0f);
+             c->lowpass_coeffs.pi_over_rate = c->bump_high_coeffs.pi_over_rate = 1e30f;
+         }},
+    };
+    const struct {
+        const char* name;
+        float x[5];
+    } inputs[] = {{"+0", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+                  {"-0", {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f}},
+                  {"+0 then -0", {0.0f, -0.0f, 0.0f, 0.0f, -0.0f}},
+                  {"-0 then +0", {-0.0f, 0.0f, -0.0f, -0.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gs_cab_coeffs base;
+        gs_cab_state baseState;
+        gs_cab_init(&base);
+        gs_cab_set_sample_rate(&base, 48000.0f);
+        gs_cab_reset_coeffs(&base);
+        gs_cab_reset_state(&base, &baseState);
+        c.change(&base);
+        for (std::uint32_t signs = 0; signs < 4096; signs++) {
+            gs_svf_state* filters[] = {&baseState.lowpass_state, &baseState.highpass_state, &baseState.bump_low_state,
+                                       &baseState.bump_high_state};
+            for (int f = 0; f < 4; f++) {
+                filters[f]->hp_prev = signs >> (3 * f) & 1 ? -0.0f : 0.0f;
+                filters[f]->lp_prev = signs >> (3 * f + 1) & 1 ? -0.0f : 0.0f;
+                filters[f]->bp_prev = signs >> (3 * f + 2) & 1 ? -0.0f : 0.0f;
+            }
+            for (const auto& in : inputs) {
+                for (std::size_t n : {1, 2, 5}) {
+                    gs_cab_coeffs fast = base, plain = base;
+                    gs_cab_state fastState = baseState, plainState = baseState;
+                    float yf[5], yp[5];
+                    // Twice: the second block starts from what the first left.
+                    for (int b = 0; b < 2; b++) {
+                        gs_cab_process(&plain, &plainState, in.x, yp, n);
+                        gs_cab_process_fast(&fast, &fastState, in.x, yf, n);
+                        for (std::size_t i = 0; i < n; i++)
+                            ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "memory signs " << signs << ", input " << in.name
+                                                                << ", sample " << i << " of " << n << ", block " << b;
+                        ASSERT_TRUE(sameBytes(fast, plain) && sameBytes(fastState, plainState))
+                            << "memory signs " << signs << ", input " << in.name << ", " << n << " samples, block "
+                            << b;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// At 44.1, 48 and 96 kHz and at the extreme settings, with flush-to-zero:
+// after loud noise the memory comes to rest within a second of silence;
+// from then on a silent block is constant and at rest, and stays so; a
+// setting's change ends the rest (the filters run on the frozen memory)
+// until the memory is frozen again.  A cleared memory is at rest at once,
+// and again once a glide on silence is over.
+TEST_P(FlushToZero, SilenceComesToRestWithinASecond) {
+    if (!GetParam().flushToZero) GTEST_SKIP() << "without flush-to-zero the memory need not come to rest";
+    const float settings[][3] = {{0, 0, 0}, {100, 100, 100}, {50, 50, 50}, {0, 100, 100}, {100, 0, 0}};
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        for (const auto& set : settings) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << set[0] << " " << set[1] << " " << set[2]);
+            Pair pair(rate);
+            for (std::size_t row = 0; row < 3; row++)
+                pair.set(row, set[row]);
+            pair.reset();
+            std::vector<float> zeros(64);
+            unsigned flags = 0;
+            ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+            EXPECT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest) << "a cleared memory";
+            pair.set(1, set[1] == 0 ? 100.0f : 0.0f);
+            pair.set(2, set[2] == 0 ? 100.0f : 0.0f);
+            int glideBlocks = 0;
+            do {
+                ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+            } while (++glideBlocks < 4000 && flags != (gs_cab_out_constant | gs_cab_out_at_rest));
+            EXPECT_GT(glideBlocks, 1) << "no glide";
+            EXPECT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest) << "the glide has not ended";
+            std::vector<float> loud(4096);
+            Lcg r{3};
+            for (float& v : loud)
+                v = static_cast<float>(static_cast<std::int32_t>(r.next() >> 8) - 0x800000) * 0x1p-23f;
+            ASSERT_NO_FATAL_FAILURE(pair.run(loud, &flags));
+            EXPECT_EQ(flags, 0u);
+            std::size_t silent = 0;
+            while (flags != (gs_cab_out_constant | gs_cab_out_at_rest) && silent < static_cast<std::size_t>(rate)) {
+                ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+                silent += zeros.size();
+            }
+            ASSERT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest) << "not at rest after a second of silence";
+            for (int b = 0; b < 3; b++) {
+                ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+                EXPECT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest);
+            }
+            pair.set(0, set[0] == 0 ? 100.0f : 0.0f);
+            ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+            EXPECT_EQ(flags & gs_cab_out_at_rest, 0u) << "at rest with a glide to run";
+            for (int b = 0; b < 4000 && flags != (gs_cab_out_constant | gs_cab_out_at_rest); b++)
+                ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+            EXPECT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest) << "not at rest again after the glide";
         }
     }
 }

@@ -106,7 +106,9 @@ using ProcessFn = void (*)(pluginDsp*, const float* const*, float* const*, std::
 constexpr struct {
     const char* name;
     ProcessFn process;
-} processPaths[] = {{"fast", pluginDspProcess}, {"plain", pluginDspProcessPlain}};
+} processPaths[] = {
+    {"fast", [](pluginDsp* d, const float* const* x, float* const* y, std::size_t n) { pluginDspProcess(d, x, y, n); }},
+    {"plain", pluginDspProcessPlain}};
 
 std::vector<float> noise(std::size_t n, std::uint32_t seed) {
     std::vector<float> x(n);
