@@ -313,3 +313,41 @@ TEST_F(ClapStereo, AHostGivingOneOutputChannelGetsTheLeftOne) {
 }
 
 } // namespace
+
+// Silence channel by channel: each channel's bit of the constant mask says
+// whether its own output is one value, and the plug-in asks to sleep only
+// once both channels are at rest.
+TEST_F(ClapStereo, EachChannelHasItsBitOfTheConstantMaskAndBothMustRestForSleep) {
+    const clap_plugin_t* st = stereo();
+    ASSERT_TRUE(st);
+    start(st);
+    auto block = [&](const std::vector<float>& l, const std::vector<float>& r, uint64_t* mask) {
+        std::vector<float> outL(l.size()), outR(r.size());
+        float* inputs[2] = {const_cast<float*>(l.data()), const_cast<float*>(r.data())};
+        float* outputs[2] = {outL.data(), outR.data()};
+        clap_audio_buffer_t input{inputs, nullptr, 2, 0, 0};
+        clap_audio_buffer_t output{outputs, nullptr, 2, 0, ~uint64_t{0}};
+        ClapEvents none;
+        ClapOutEvents sink;
+        clap_process_t process{-1,        static_cast<uint32_t>(l.size()), nullptr, &input, &output, 1, 1, none.get(),
+                               sink.get()};
+        int32_t status = st->process(st, &process);
+        *mask = output.constant_mask;
+        return status;
+    };
+    std::vector<float> zeros(64), sound = testSignal(64, 3);
+    uint64_t mask = 0;
+    EXPECT_EQ(block(zeros, sound, &mask), clapProcessContinue);
+    EXPECT_EQ(mask, 1u) << "the silent left channel alone is constant";
+    EXPECT_EQ(block(sound, zeros, &mask), clapProcessContinue);
+    EXPECT_EQ(mask & 1u, 0u) << "the left channel sounds";
+    int32_t status = clapProcessContinue;
+    for (int n = 0; n < 1000 && status != clapProcessSleep; ++n) {
+        status = block(zeros, zeros, &mask);
+        if (status == clapProcessSleep) {
+            EXPECT_EQ(mask, 3u) << "asleep without both channels constant";
+        }
+    }
+    EXPECT_EQ(status, clapProcessSleep) << "no sleep within a second of silence on both channels";
+    EXPECT_EQ(block(zeros, sound, &mask), clapProcessContinue) << "asleep while the right channel sounds";
+}
