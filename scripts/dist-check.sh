@@ -198,6 +198,12 @@ while read -r name _; do
   [[ $name == *-* ]] || continue
   ! grep -q -w -F -- "$name" "$top/README.txt" || fail "its README.txt names the piece $name"
 done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
+# The Windows note's commands, read against the archive's layout.
+if [ -f "$top/INSTALL-Windows.txt" ]; then
+  bash "$GS_ROOT/scripts/dist/check-windows-note.sh" "$top/INSTALL-Windows.txt" "$top" >"$work/log" ||
+    fail "$(grep FAIL "$work/log" | head -n 3)"
+  cat "$work/log"
+fi
 if [[ $in_archive == *" vst3-windows-x86_64 "* || $in_archive == *" clap-windows-x86_64 "* ]]; then
   gs_wine_session
   trap '"$gs_wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
