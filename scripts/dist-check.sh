@@ -38,6 +38,12 @@ bundle=$top/$product.vst3
 [ -d "$top" ] && [ "$(ls "$work")" = "$product-$version" ] || fail "$zip does not hold the one folder $product-$version"
 cmp -s "$top/LICENSE" "$GS_ROOT/LICENSE" || fail "$zip lacks the LICENSE"
 [ -f "$top/README.txt" ] || fail "$zip lacks its README.txt"
+# The changelog's top entry is this archive's version, so that what it lists
+# first is what the archive holds.
+[ -f "$top/CHANGELOG.md" ] || fail "$zip lacks its CHANGELOG.md"
+entry=$(grep -m 1 '^## ' "$top/CHANGELOG.md" | sed -n 's/^## \[\([^]]*\)\].*/\1/p')
+[ "$entry" = "$version" ] ||
+  fail "CHANGELOG.md: its top entry is [${entry:-no version}], not the archive's version $version"
 info=$bundle/Contents/Resources/moduleinfo.json
 
 # The one automated render of the build tree's own module, the reference.
