@@ -81,7 +81,7 @@ readme_entries() {
   [ -z "$vst3" ] || entry "$product.vst3" \
     "the VST 3 plug-in for $vst3, in one folder: copy the whole folder into your VST 3 folder."
   [ -z "$clap" ] || entry "CLAP/" \
-    "the CLAP plug-ins for $clap, the mono one and \"Grindstave cab simulator example (stereo)\" in one module per system, each in its own folder (a file; on macOS a folder itself): copy the one for your computer into your CLAP folder."
+    "the CLAP plug-ins for $clap, the mono one and \"Grindstave cab simulator example (stereo)\" in one module per system, in a folder of its own (on Linux and Windows the module is a file, on macOS a bundle folder): copy the one for your computer into your CLAP folder."
   [ -z "$lv2" ] || entry "LV2/" \
     "the LV2 plug-ins for $lv2, the mono one and \"Grindstave cab simulator example (stereo)\" in one bundle folder per system, with the factory presets built in: copy the one for your computer into your LV2 folder."
   [ ! -d "$top/Presets" ] || entry "Presets/" \

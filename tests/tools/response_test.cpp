@@ -285,9 +285,9 @@ TEST(ResponseLegends, GiveThePercentAndTheCutoffInHertz) {
     for (const char* legend :
          {"'Cutoff low 0 % = 50 Hz'", "'Cutoff low 50 % = 100 Hz'", "'Cutoff low 100 % = 200 Hz'",
           "'Cutoff high 0 % = 2000 Hz'", "'Cutoff high 50 % = 4000 Hz'", "'Cutoff high 100 % = 8000 Hz'",
-          "'Tone 0 %: low bump +1.9 dB at 169 Hz, high bump +1.9 dB at 2.38 kHz'",
-          "'Tone 50 %: low bump +0.1 dB at 170 Hz, high bump +3.5 dB at 2.36 kHz'",
-          "'Tone 100 %: low bump none, high bump +4.8 dB at 2.35 kHz'", "other two controls at 50 %"})
+          "'Tone 0 %: bumps +1.9 dB (169 Hz), +1.9 dB (2.38 kHz)'",
+          "'Tone 50 %: bumps +0.1 dB (170 Hz), +3.5 dB (2.36 kHz)'",
+          "'Tone 100 %: bumps -2.2 dB (174 Hz), +4.8 dB (2.35 kHz)'", "other two controls at 50 %"})
         EXPECT_NE(script.find(legend), std::string::npos) << legend << " is not in\n" << script;
 }
 

@@ -9,16 +9,22 @@
 // and everything else in it is written by hand.  --check says whether the
 // tables in the source are the ones the engine gives now; --output writes
 // the source with fresh tables (over the source itself, to update it), and
-// --images DIR draws the pictures that the preset table links to.
+// --images DIR draws the pictures and gives the preset table a column that
+// links them (in images/ beside the output: the build's manual, not the
+// source, which has no pictures).  --table NAME fills only the tables named
+// (the README's preset table is readme-presets); without it, every table of
+// the manual, each of which the source must hold.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/plugin_run.h"
 #include "dsp/plugin_dsp.h"
@@ -34,7 +40,8 @@ namespace {
     std::exit(code);
 }
 
-const char* usageText = "usage: gs_manual --bundle DIR --source FILE.md (--check | --output FILE.md [--images DIR])\n";
+const char* usageText =
+    "usage: gs_manual --bundle DIR --source FILE.md [--table NAME]... (--check | --output FILE.md [--images DIR])\n";
 
 constexpr double rate = 48000;
 constexpr int length = 1 << 15; // the impulse response has died away long before
@@ -340,9 +347,10 @@ std::string glidesBlock() {
     return text;
 }
 
-std::string presetsBlock(const Measurer& m) {
-    std::string text = "| preset | Cutoff low | Cutoff high | Tone | lowest and highest -3 dB point | response "
-                       "|\n|---|---|---|---|---|---|\n";
+// With `pictures`, a last column links each preset's picture in images/.
+std::string presetsBlock(const Measurer& m, bool pictures) {
+    std::string text = "| preset | Cutoff low | Cutoff high | Tone | lowest and highest -3 dB point |";
+    text += pictures ? " response |\n|---|---|---|---|---|---|\n" : "\n|---|---|---|---|---|\n";
     for (const FactoryPreset& p : factoryPresets) {
         std::vector<CutoffRow> low = cutoffTable({p.values[0]}), high = cutoffTable({p.values[1]});
         std::vector<float> impulse = m.impulse({p.values[0], p.values[1], p.values[2]});
@@ -351,7 +359,9 @@ std::string presetsBlock(const Measurer& m) {
                            hertz(levelCrossing(impulse, rate, 20000, top.hertz, -3));
         text += std::string("| ") + p.name + " | " + percent(p.values[0]) + " (" + hertz(low[0].lowHz) + ") | " +
                 percent(p.values[1]) + " (" + hertz(high[0].highHz) + ") | " + percent(p.values[2]) + " | " + band +
-                " | ![" + p.name + "](images/" + pictureName(p.name) + ") |\n";
+                " |";
+        if (pictures) text += std::string(" ![") + p.name + "](images/" + pictureName(p.name) + ") |";
+        text += "\n";
     }
     return text;
 }
@@ -368,6 +378,15 @@ void drawPresets(const Measurer& m, const std::string& folder) {
         if (!plotResponses(&plot, std::string("Preset ") + p.name, {{"magnitude response", {curve, neutral}}}, &error))
             die(error);
     }
+}
+
+// The README's preset table: each factory preset's three values in percent.
+std::string readmePresetsBlock() {
+    std::string text = "| preset | Cutoff low | Cutoff high | Tone |\n|---|---|---|---|\n";
+    for (const FactoryPreset& p : factoryPresets)
+        text += std::string("| ") + p.name + " | " + format("%g", p.values[0]) + " | " + format("%g", p.values[1]) +
+                " | " + format("%g", p.values[2]) + " |\n";
+    return text;
 }
 
 std::string readFile(const std::string& path) {
@@ -407,6 +426,7 @@ std::string fill(const std::string& source, const std::map<std::string, std::str
 
 int main(int argc, char** argv) {
     std::string bundle, source, output, images;
+    std::vector<std::string> only;
     bool check = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -422,6 +442,8 @@ int main(int argc, char** argv) {
             output = value();
         else if (arg == "--images")
             images = value();
+        else if (arg == "--table")
+            only.push_back(value());
         else if (arg == "--check")
             check = true;
         else
@@ -429,11 +451,25 @@ int main(int argc, char** argv) {
     }
     if (bundle.empty() || source.empty() || check == !output.empty()) die(usageText, 2);
 
+    // The manual's tables, all of which its source must hold; with --table,
+    // those named (the README holds only readme-presets).
     Measurer m{bundle};
-    std::map<std::string, std::string> tables = {
-        {"cutoffs", cutoffsBlock(m)}, {"tone", toneBlock(m)},       {"levels", levelsBlock(m)},
-        {"glides", glidesBlock()},    {"presets", presetsBlock(m)},
+    bool pictures = !images.empty();
+    const std::map<std::string, std::function<std::string(const Measurer&)>> makers = {
+        {"cutoffs", cutoffsBlock},
+        {"tone", toneBlock},
+        {"levels", levelsBlock},
+        {"glides", [](const Measurer&) { return glidesBlock(); }},
+        {"presets", [pictures](const Measurer& m) { return presetsBlock(m, pictures); }},
+        {"readme-presets", [](const Measurer&) { return readmePresetsBlock(); }},
     };
+    if (only.empty()) only = {"cutoffs", "tone", "levels", "glides", "presets"};
+    std::map<std::string, std::string> tables;
+    for (const std::string& name : only) {
+        auto maker = makers.find(name);
+        if (maker == makers.end()) die("no table is called " + name, 2);
+        tables[name] = maker->second(m);
+    }
     std::string text = readFile(source);
     std::map<std::string, std::string> seen;
     std::string filled = fill(text, tables, &seen);

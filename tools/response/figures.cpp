@@ -44,12 +44,19 @@ Peak responsePeak(const std::vector<float>& impulse, double sampleRate) {
 Peak peakBetween(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz) {
     constexpr int points = 240;
     double ratio = std::pow(highHz / lowHz, 1.0 / (points - 1));
+    // The highest point of the grid that stands above both its neighbours;
+    // where none does, the highest of all (an end of the range).
+    std::vector<double> level(points);
+    for (int i = 0; i < points; ++i)
+        level[i] = levelAt(impulse, sampleRate, lowHz * std::pow(ratio, i));
     Peak peak;
-    int best = 0;
-    for (int i = 0; i < points; ++i) {
-        double hz = lowHz * std::pow(ratio, i), db = levelAt(impulse, sampleRate, hz);
-        if (db > peak.decibels) peak = {db, hz}, best = i;
-    }
+    int best = -1;
+    for (int i = 1; i + 1 < points; ++i)
+        if (level[i] > level[i - 1] && level[i] >= level[i + 1] && (best < 0 || level[i] > level[best])) best = i;
+    if (best < 0)
+        for (int i = 0; i < points; ++i)
+            if (best < 0 || level[i] > level[best]) best = i;
+    peak = {level[best], lowHz * std::pow(ratio, best)};
     // Golden-section search between the grid's neighbours of the best point.
     double a = std::log(lowHz * std::pow(ratio, best > 0 ? best - 1 : 0));
     double b = std::log(lowHz * std::pow(ratio, best < points - 1 ? best + 1 : points - 1));

@@ -36,8 +36,9 @@ struct Peak {
 };
 Peak responsePeak(const std::vector<float>& impulse, double sampleRate);
 
-// The highest level from `lowHz` to `highHz` and where it lies, found on a
-// fine logarithmic grid and then narrowed down to a tenth of a per mille.
+// The highest peak (a local maximum) from `lowHz` to `highHz` and where it
+// lies, found on a fine logarithmic grid and then narrowed down to a tenth
+// of a per mille; where the level has no peak inside, its highest point.
 Peak peakBetween(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz);
 
 // The first frequency, going from `fromHz` towards `towardsHz`, where the
@@ -48,9 +49,9 @@ double levelCrossing(const std::vector<float>& impulse, double sampleRate, doubl
                      double decibels);
 
 // The low and the high bump of a response whose cutoffs are at `lowHz` and
-// `highHz`: its peaks below and above their geometric middle.  A peak at
-// the middle itself is no bump of its own (the level only rises on to the
-// other one there): its hertz is then 0.
+// `highHz`: its peaks below and above their geometric middle.  Where the
+// level has no peak on one side (it only rises on to the other bump there),
+// that bump's hertz is 0.
 struct Bumps {
     Peak low, high;
 };

@@ -61,7 +61,8 @@ void printUsage() {
 }
 
 // "Cutoff low 0 % = 50 Hz"; for Tone, the level and frequency of each bump
-// in the measured response (with both cutoffs at 50 %).
+// in the measured response (with both cutoffs at 50 %), short enough for
+// gnuplot to keep the key inside the panel.
 std::string legend(int control, const char* title, double percent, const std::vector<float>& impulse, double rate) {
     char text[160];
     if (control < 2) {
@@ -74,12 +75,12 @@ std::string legend(int control, const char* title, double percent, const std::ve
             char one[48];
             if (p.hertz == 0) return std::string("none");
             if (p.hertz >= 1000)
-                std::snprintf(one, sizeof one, "%+.1f dB at %.3g kHz", p.decibels, p.hertz / 1000);
+                std::snprintf(one, sizeof one, "%+.1f dB (%.3g kHz)", p.decibels, p.hertz / 1000);
             else
-                std::snprintf(one, sizeof one, "%+.1f dB at %.3g Hz", p.decibels, p.hertz);
+                std::snprintf(one, sizeof one, "%+.1f dB (%.3g Hz)", p.decibels, p.hertz);
             return std::string(one);
         };
-        std::snprintf(text, sizeof text, "%s %g %%: low bump %s, high bump %s", title, percent, bump(bumps.low).c_str(),
+        std::snprintf(text, sizeof text, "%s %g %%: bumps %s, %s", title, percent, bump(bumps.low).c_str(),
                       bump(bumps.high).c_str());
     }
     return text;
