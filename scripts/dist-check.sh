@@ -38,6 +38,12 @@ bundle=$top/$product.vst3
 [ -d "$top" ] && [ "$(ls "$work")" = "$product-$version" ] || fail "$zip does not hold the one folder $product-$version"
 cmp -s "$top/LICENSE" "$GS_ROOT/LICENSE" || fail "$zip lacks the LICENSE"
 [ -f "$top/README.txt" ] || fail "$zip lacks its README.txt"
+# The changelog's top entry is this archive's version, so that what it lists
+# first is what the archive holds.
+[ -f "$top/CHANGELOG.md" ] || fail "$zip lacks its CHANGELOG.md"
+entry=$(grep -m 1 '^## ' "$top/CHANGELOG.md" | sed -n 's/^## \[\([^]]*\)\].*/\1/p')
+[ "$entry" = "$version" ] ||
+  fail "CHANGELOG.md: its top entry is [${entry:-no version}], not the archive's version $version"
 info=$bundle/Contents/Resources/moduleinfo.json
 
 # The one automated render of the build tree's own module, the reference.
@@ -198,6 +204,12 @@ while read -r name _; do
   [[ $name == *-* ]] || continue
   ! grep -q -w -F -- "$name" "$top/README.txt" || fail "its README.txt names the piece $name"
 done < <(grep -v -E '^\s*(#|$)' "$GS_ROOT/scripts/dist/contents.txt")
+# The Windows note's commands, read against the archive's layout.
+if [ -f "$top/INSTALL-Windows.txt" ]; then
+  bash "$GS_ROOT/scripts/dist/check-windows-note.sh" "$top/INSTALL-Windows.txt" "$top" >"$work/log" ||
+    fail "$(grep FAIL "$work/log" | head -n 3)"
+  cat "$work/log"
+fi
 if [[ $in_archive == *" vst3-windows-x86_64 "* || $in_archive == *" clap-windows-x86_64 "* ]]; then
   gs_wine_session
   trap '"$gs_wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT

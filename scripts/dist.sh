@@ -81,13 +81,13 @@ readme_entries() {
   [ -z "$vst3" ] || entry "$product.vst3" \
     "the VST 3 plug-in for $vst3, in one folder: copy the whole folder into your VST 3 folder."
   [ -z "$clap" ] || entry "CLAP/" \
-    "the CLAP plug-in for $clap, one file per system in its own folder: copy the one for your computer into your CLAP folder."
+    "the CLAP plug-ins for $clap, the mono one and \"Grindstave cab simulator example (stereo)\" in one module per system, in a folder of its own (on Linux and Windows the module is a file, on macOS a bundle folder): copy the one for your computer into your CLAP folder."
   [ -z "$lv2" ] || entry "LV2/" \
-    "the LV2 plug-in for $lv2, one folder per system, with the factory presets built in: copy the one for your computer into your LV2 folder."
+    "the LV2 plug-ins for $lv2, the mono one and \"Grindstave cab simulator example (stereo)\" in one bundle folder per system, with the factory presets built in: copy the one for your computer into your LV2 folder."
   [ ! -d "$top/Presets" ] || entry "Presets/" \
     "the factory presets as .vstpreset files, for VST 3 hosts: copy them into your preset folder."
   [ ! -d "$top/Manual" ] || entry "Manual/" \
-    "the manual (manual.md, plain text) with a picture of each preset's sound in images/."
+    "the manual (manual.md, Markdown: plain text with a few marks, which a Markdown viewer shows with its tables and pictures), with a picture of each preset's sound in images/."
   entry "INSTALL-*.txt" "how to install, upgrade and uninstall, one note per system."
   entry "LICENSE, CHANGELOG.md" "the licence (MIT) and what changed from version to version."
 }
@@ -124,6 +124,8 @@ done
   echo "Start with the install note for your computer: $(cd "$top" && ls INSTALL-*.txt | paste -sd " ")."
   echo "Each tells how to install, upgrade and uninstall the plug-in.  The manual,"
   echo "Manual/manual.md, says what the controls do and what each preset sounds like."
+  echo "The tools gs_render and gs_response that the manual names come with the"
+  echo "plug-in's source code, not with this archive."
   echo
   echo "In this folder:"
   echo

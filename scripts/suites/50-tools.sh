@@ -1,7 +1,8 @@
 # The render and response tools run as a user runs them, on the built
 # bundle: the demo render, a long render with its progress bar on a terminal
 # and without it into a file, their versions, a factory preset used and one
-# saved, the response picture, and the bundle's moduleinfo.json.  Their
+# saved, the response picture (the README's docs/response.png, to the byte),
+# and the bundle's moduleinfo.json.  Their
 # black-box tests (bit-exact against a host of the tests' own, bad input)
 # run with the native CTest suites.
 source "$(dirname "$0")/../lib.sh"
@@ -51,6 +52,10 @@ echo "presets: $(ls "$GS_OUT/$dir/presets" | paste -sd , -); saved one of $(stat
 "$tools/gs_response" --bundle "$bundle" -o "$work/response.png" || fail "the response tool"
 head -c 8 "$work/response.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || fail "response.png is not a PNG"
 echo "response: $(stat -c %s "$work/response.png") bytes"
+# The README shows docs/response.png: it is the picture the tool draws now.
+cmp -s "$work/response.png" "$GS_ROOT/docs/response.png" ||
+  fail "docs/response.png is not what gs_response draws now: cp $work/response.png $GS_ROOT/docs/response.png"
+echo "docs/response.png: as gs_response draws it"
 
 info=$bundle/Contents/Resources/moduleinfo.json
 [ -s "$info" ] || fail "no $info"

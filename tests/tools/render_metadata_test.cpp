@@ -16,7 +16,7 @@
 
 namespace {
 
-enum class Kind { Text, AiffText, Bext, Cues, Instrument, Ixml };
+enum class Kind { Text, AiffText, Bext, Cues, AiffMarkers, Instrument, Ixml };
 
 const char* const ixml = "<BWFXML><IXML_VERSION>1.5</IXML_VERSION><SCENE>12A</SCENE><TAKE>3</TAKE></BWFXML>";
 constexpr std::uint32_t timeLow = 0x89ABCDEF, timeHigh = 0x2; // 8.6 G samples: past 32 bits
@@ -80,6 +80,19 @@ bool writeWith(const std::string& path, int format, Kind kind) {
         setChunk(f, "LIST",
                  "adtllabl" + le32(12) + le32(1) + "Verse" + std::string(3, '\0') + "labl" + le32(12) + le32(2) +
                      "Chorus" + std::string(2, '\0') + "labl" + le32(12) + le32(3) + "Solo" + std::string(4, '\0'));
+    } else if (kind == Kind::AiffMarkers) {
+        // An AIFF's markers (its MARK chunk), each with its name.
+        SF_CUES_VAR(3) cues{};
+        cues.cue_count = 3;
+        std::uint32_t at[3] = {1200, 7000, 8000};
+        const char* names[3] = {"Verse", "Chorus", "Solo"};
+        for (int i = 0; i < 3; ++i) {
+            cues.cue_points[i].indx = i + 1;
+            cues.cue_points[i].position = at[i];
+            cues.cue_points[i].sample_offset = at[i];
+            std::strcpy(cues.cue_points[i].name, names[i]);
+        }
+        if (sf_command(f, SFC_SET_CUE, &cues, sizeof cues) != SF_TRUE) return false;
     } else if (kind == Kind::Instrument) {
         SF_INSTRUMENT inst{};
         inst.basenote = 45;
@@ -146,7 +159,8 @@ void expectKept(const std::string& path, Kind kind) {
         EXPECT_EQ(bext.time_reference_low, timeLow);
         EXPECT_EQ(bext.time_reference_high, timeHigh);
         EXPECT_EQ(std::string(bext.coding_history, bext.coding_history_size).find(history), 0u);
-    } else if (kind == Kind::Cues) {
+    } else if (kind == Kind::Cues || kind == Kind::AiffMarkers) {
+        // An AIFF's markers come out as a WAV's labelled cue points.
         SF_CUES_VAR(8) cues{};
         ASSERT_EQ(sf_command(f, SFC_GET_CUE, &cues, sizeof cues), SF_TRUE);
         ASSERT_EQ(cues.cue_count, 3u);
@@ -271,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MetadataCase{"CuesToWav", Kind::Cues, "wav", wav, "wav", nullptr},
                       MetadataCase{"CuesToAiff", Kind::Cues, "wav", wav, "aiff", "cue points"},
                       MetadataCase{"CuesToFlac", Kind::Cues, "wav", wav, "flac", "cue points"},
+                      MetadataCase{"AiffMarkersToWav", Kind::AiffMarkers, "aiff", aiff, "wav", nullptr},
+                      MetadataCase{"AiffMarkersToAiff", Kind::AiffMarkers, "aiff", aiff, "aiff", "cue points"},
                       MetadataCase{"InstrumentToWav", Kind::Instrument, "wav", wav, "wav", nullptr},
                       MetadataCase{"InstrumentToAiff", Kind::Instrument, "wav", wav, "aiff", "instrument and loops"},
                       MetadataCase{"IxmlToWav", Kind::Ixml, "wav", wav, "wav", nullptr},

@@ -199,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "hex.txt:2: automation value \"0x20\""},
         BadCase{"PlugInNotInstalled",
                 {"--bundle", "IN:nothing.vst3", "IN", "-o", "OUT"},
-                "the plug-in is not installed: there is no"}),
+                "the plug-in is not installed: there is no"},
+        BadCase{"BundleOfLv2", {"--bundle", "IN:gs.lv2/", "IN", "-o", "OUT"}, "not an LV2 bundle like"},
+        BadCase{"ModuleOfClap",
+                {"--bundle", "IN:gs.clap", "IN", "-o", "OUT"},
+                "--bundle takes the VST 3 bundle (a folder named gs_example_fx_cab.vst3), not a CLAP module"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 struct SpecialCase {

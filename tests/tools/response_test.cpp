@@ -276,15 +276,18 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResponseRate,
                                            RateCase{"32000", "32", "16000"},
                                            RateCase{"22050.5", "22.0505", "11025.25"}));
 
-// Each curve says its control in % and the cutoff that means; the title
-// says where the other two stand.
+// Each curve says its control in % and the cutoff that means (for Tone,
+// the level and frequency of each bump, measured); the title says where
+// the other two stand.
 TEST(ResponseLegends, GiveThePercentAndTheCutoffInHertz) {
     ScratchDir dir;
     std::string script = recordedScript(dir, {"-o", "out.png"});
-    for (const char* legend : {"'Cutoff low 0 % = 50 Hz'", "'Cutoff low 50 % = 100 Hz'", "'Cutoff low 100 % = 200 Hz'",
-                               "'Cutoff high 0 % = 2000 Hz'", "'Cutoff high 50 % = 4000 Hz'",
-                               "'Cutoff high 100 % = 8000 Hz'", "'Tone 0 %: bumps 3 at 100 Hz, 3 at 4 kHz'",
-                               "'Tone 100 %: bumps 1.5 at 100 Hz, 4.5 at 4 kHz'", "other two controls at 50 %"})
+    for (const char* legend :
+         {"'Cutoff low 0 % = 50 Hz'", "'Cutoff low 50 % = 100 Hz'", "'Cutoff low 100 % = 200 Hz'",
+          "'Cutoff high 0 % = 2000 Hz'", "'Cutoff high 50 % = 4000 Hz'", "'Cutoff high 100 % = 8000 Hz'",
+          "'Tone 0 %: bumps +1.9 dB (169 Hz), +1.9 dB (2.38 kHz)'",
+          "'Tone 50 %: bumps +0.1 dB (170 Hz), +3.5 dB (2.36 kHz)'",
+          "'Tone 100 %: bumps -2.2 dB (174 Hz), +4.8 dB (2.35 kHz)'", "other two controls at 50 %"})
         EXPECT_NE(script.find(legend), std::string::npos) << legend << " is not in\n" << script;
 }
 

@@ -97,6 +97,18 @@ std::string defaultBundle() {
 
 void requireBundle(const std::string& bundle) {
     if (bundle.empty()) die("HOME is not set, so there is no ~/.vst3 to find the plug-in in; give --bundle DIR", 2);
+    // The LV2 bundle and the CLAP module hold the same plug-in, but the tools
+    // load it as a VST 3 host does.
+    std::string name = bundle;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    for (const char* format : {".lv2", ".clap"}) {
+        std::string suffix = format;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            die("--bundle takes the VST 3 bundle (a folder named gs_example_fx_cab.vst3), not " +
+                    std::string(suffix == ".lv2" ? "an LV2 bundle" : "a CLAP module") + " like " + bundle,
+                2);
+    }
     std::string module = bundleModulePath(bundle.c_str());
     struct stat st {};
     if (stat(module.c_str(), &st) == 0) return; // there; whether it loads is for the loader to say

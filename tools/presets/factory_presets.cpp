@@ -1,6 +1,6 @@
 // gs_factory_presets DIR: writes the factory presets into DIR, one
 // "NAME.vstpreset" per row of the factory preset table
-// (params/factory_presets.h, which the LV2 bundle's presets come from too;
+// (src/engine/factory_presets.h, which the LV2 bundle's presets come from too;
 // the file name is the name hosts show).  Each holds the processor's 12-byte
 // state: the three plain values, in percent, as little-endian 32-bit floats,
 // in parameter order.

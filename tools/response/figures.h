@@ -35,3 +35,24 @@ struct Peak {
     double hertz = 0;
 };
 Peak responsePeak(const std::vector<float>& impulse, double sampleRate);
+
+// The highest peak (a local maximum) from `lowHz` to `highHz` and where it
+// lies, found on a fine logarithmic grid and then narrowed down to a tenth
+// of a per mille; where the level has no peak inside, its highest point.
+Peak peakBetween(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz);
+
+// The first frequency, going from `fromHz` towards `towardsHz`, where the
+// level crosses `decibels` (from above it to below, or from below to
+// above, as it stands at `fromHz`), to a tenth of a per mille; `towardsHz`
+// itself when it never crosses on the way.
+double levelCrossing(const std::vector<float>& impulse, double sampleRate, double fromHz, double towardsHz,
+                     double decibels);
+
+// The low and the high bump of a response whose cutoffs are at `lowHz` and
+// `highHz`: its peaks below and above their geometric middle.  Where the
+// level has no peak on one side (it only rises on to the other bump there),
+// that bump's hertz is 0.
+struct Bumps {
+    Peak low, high;
+};
+Bumps bumpsOf(const std::vector<float>& impulse, double sampleRate, double lowHz, double highHz);

@@ -60,17 +60,28 @@ void printUsage() {
     printOptionHelp(optionNames(optionTable));
 }
 
-// "Cutoff low 0 % = 50 Hz"; for Tone, the gains it gives the bumps at the
-// two cutoffs (they add up to 6).  From the engine's own setters.
-std::string legend(int control, const char* title, double percent) {
-    char text[96];
+// "Cutoff low 0 % = 50 Hz"; for Tone, the level and frequency of each bump
+// in the measured response (with both cutoffs at 50 %), short enough for
+// gnuplot to keep the key inside the panel.
+std::string legend(int control, const char* title, double percent, const std::vector<float>& impulse, double rate) {
+    char text[160];
     if (control < 2) {
         CutoffRow row = cutoffTable({percent})[0];
         std::snprintf(text, sizeof text, "%s %g %% = %g Hz", title, percent, control == 0 ? row.lowHz : row.highHz);
     } else {
-        ToneGains gains = toneGains(percent);
-        std::snprintf(text, sizeof text, "%s %g %%: bumps %g at 100 Hz, %g at 4 kHz", title, percent, gains.low,
-                      gains.high);
+        CutoffRow middle = cutoffTable({50})[0];
+        Bumps bumps = bumpsOf(impulse, rate, middle.lowHz, middle.highHz);
+        auto bump = [](const Peak& p) {
+            char one[48];
+            if (p.hertz == 0) return std::string("none");
+            if (p.hertz >= 1000)
+                std::snprintf(one, sizeof one, "%+.1f dB (%.3g kHz)", p.decibels, p.hertz / 1000);
+            else
+                std::snprintf(one, sizeof one, "%+.1f dB (%.3g Hz)", p.decibels, p.hertz);
+            return std::string(one);
+        };
+        std::snprintf(text, sizeof text, "%s %g %%: bumps %s, %s", title, percent, bump(bumps.low).c_str(),
+                      bump(bumps.high).c_str());
     }
     return text;
 }
@@ -110,7 +121,7 @@ int main(int argc, char** argv) {
                 die(error);
             }
             ResponseCurve curve = magnitudeCurve(impulse, rate, 20.0, plotTopHertz(rate), 600);
-            curve.label = legend(control, controls[control], percent);
+            curve.label = legend(control, controls[control], percent, impulse, rate);
             panel.curves.push_back(curve);
         }
         panels.push_back(panel);
