@@ -27,6 +27,7 @@ plant() {
     second-library) "$lipo" "$exe" -replace x86_64 "$(planted "$x86_tree" second_library)" -output "$exe" ;;
     unsigned-arm64) "$lipo" "$exe" -replace arm64 "$(planted "$arm_tree" unsigned)" -output "$exe" ;;
     unknown-import) "$lipo" "$exe" -replace arm64 "$(planted "$arm_tree" unknown_import)" -output "$exe" ;;
+    newer-framework) "$lipo" "$exe" -replace x86_64 "$(planted "$x86_tree" newer_framework)" -output "$exe" ;;
     missing-slice) "$lipo" "$exe" -extract x86_64 -output "$exe" ;;
     thin-file) "$lipo" "$exe" -thin x86_64 -output "$exe" ;;
     wrong-executable-name) sed -i "/<key>CFBundleExecutable<\/key>/{n;s|>$executable<|>${executable}_x<|}" "$plist" ;;
@@ -37,7 +38,11 @@ plant() {
     no-factory-function) sed -i '/<key>factoryFunction<\/key>/,+1d' "$plist" ;;
     lower-case-manufacturer)
       grep -q '<key>manufacturer</key>' "$plist" &&
-        sed -i '/<key>manufacturer<\/key>/{n;s|<string>\(.*\)</string>|<string>\L\1</string>|}' "$plist" ;;
+        sed -i '/<key>manufacturer<\/key>/{n;s|<string>\(.*\)</string>|<string>\L\1\E</string>|}' "$plist" ;;
+    name-without-maker) sed -i '/<key>name<\/key>/{n;s|<string>[^:]*: |<string>|}' "$plist" ;;
+    upper-case-subtype)
+      grep -q '<key>subtype</key>' "$plist" &&
+        sed -i '/<key>subtype<\/key>/{n;s|<string>\(.*\)</string>|<string>\U\1\E</string>|}' "$plist" ;;
     version-as-text) sed -i '/<key>version<\/key>/{n;s|<integer>\(.*\)</integer>|<string>\1</string>|}' "$plist" ;;
     second-entry) sed -i '/<key>AudioComponents<\/key>/{n;s|<array>|<array><dict/>|}' "$plist" ;;
     *) return 1 ;;
@@ -58,9 +63,12 @@ cases=(
 if [ "$prefix" = planted_au_ ]; then
   cases+=(
     "unknown-import|arm64: imports that CoreFoundation's stub does not list: _CFPlantedNotInTheLibrary"
+    "newer-framework|x86_64: /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation at compatibility version 9999.0.0, not its stub's 150.0.0"
     "no-sandbox-safe|AudioComponents entry has no sandboxSafe"
     "no-factory-function|AudioComponents entry has no factoryFunction"
     "lower-case-manufacturer|AudioComponents manufacturer 'vlmx' has no upper-case letter"
+    "name-without-maker|AudioComponents name 'Grindstave cab simulator example' is not 'maker: unit'"
+    "upper-case-subtype|AudioComponents subtype 'GCAB' is not an upper-case letter and three lower-case ones"
     "version-as-text|AudioComponents version values differ"
     "second-entry|AudioComponents entries differ"
   )
