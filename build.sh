@@ -57,6 +57,8 @@ else
     -DGS_MODULEINFO_JSON="$GS_OUT/release/gs_example_fx_cab.vst3/Contents/Resources/moduleinfo.json"
   gs_macos_release
   echo "macOS bundle (universal, x86_64 and arm64): $GS_OUT/macos/gs_example_fx_cab.vst3"
+  echo "macOS CLAP bundle: $GS_OUT/macos/gs_example_fx_cab.clap"
+  echo "macOS Audio Unit: $GS_OUT/macos/gs_example_fx_cab.component"
 fi
 
 # The demo riff and the response picture, both made through the installed

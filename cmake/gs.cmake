@@ -12,12 +12,21 @@ add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 
 # Who the plug-in is, for the files CMake writes (Info.plist, the preset
 # folders): read from the one place the code has it, src/engine/identity.h.
-foreach(field Name Vendor ClapId)
-  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/engine/identity.h line REGEX "identity${field} = \"")
-  string(REGEX REPLACE ".*identity${field} = \"([^\"]*)\".*" "\\1" value "${line}")
+# The Audio Unit's codes are character arrays there (identityAuSubtype[5]).
+foreach(field Name Vendor ClapId AuManufacturer AuSubtype AuName AuFactoryFunction)
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/engine/identity.h line
+       REGEX "identity${field}(\\[[0-9]*\\])? = \"")
+  string(REGEX REPLACE ".*identity${field}(\\[[0-9]*\\])? = \"([^\"]*)\".*" "\\2" value "${line}")
+  if(value STREQUAL "" OR value STREQUAL line)
+    message(FATAL_ERROR "src/engine/identity.h gives no identity${field}")
+  endif()
   string(TOUPPER ${field} upper)
   set(GS_IDENTITY_${upper} "${value}")
 endforeach()
+# The Audio Unit's version as a number, 0xMMMMmmpp, from project()'s first
+# three parts, as identityAuVersion counts it.
+math(EXPR GS_IDENTITY_AUVERSION
+     "(${PROJECT_VERSION_MAJOR} << 16) | (${PROJECT_VERSION_MINOR} << 8) | ${PROJECT_VERSION_PATCH}")
 
 # Reproducible outputs: two builds of one commit in different folders give
 # the same bytes.  No folder of the build in any object (file names in
@@ -74,16 +83,33 @@ function(gs_module_code target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# gs_macos_module(target BUNDLE_DIR EXPORTS_FILE): a module target as the
-# executable of a macOS bundle, Contents/MacOS/<output name> without suffix,
-# exporting only the symbols EXPORTS_FILE lists (one a line, with the
-# leading underscore).  Works with Apple's toolchain and with the Zig cross
-# toolchain (cmake/toolchain-zig-macos.cmake), whose linker takes the option
-# directly.
+# gs_macos_module(target BUNDLE_DIR EXPORTS_FILE [FRAMEWORKS name...]): a
+# module target as the executable of a macOS bundle, Contents/MacOS/<output
+# name> without suffix, exporting only the symbols EXPORTS_FILE lists (one a
+# line, with the leading underscore) and linking the system frameworks
+# FRAMEWORKS besides libSystem.  Works with Apple's toolchain and with the
+# Zig cross toolchain (cmake/toolchain-zig-macos.cmake), whose linker takes
+# the option directly and links each framework's text stub of
+# cmake/macos-stubs instead (the frameworks' install names and the functions
+# of theirs the modules call, at the macOS 11 floor).
+set(GS_MACOS_STUBS ${CMAKE_CURRENT_LIST_DIR}/macos-stubs)
 function(gs_macos_module target bundle_dir exports)
+  cmake_parse_arguments(M "" "" "FRAMEWORKS" ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" LIBRARY_OUTPUT_DIRECTORY ${bundle_dir}/Contents/MacOS
                         LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE "LINKER:-exported_symbols_list,${exports}")
+  foreach(framework ${M_FRAMEWORKS})
+    if(GS_LD64)
+      set(stub ${GS_MACOS_STUBS}/${framework}.tbd)
+      if(NOT EXISTS ${stub})
+        message(FATAL_ERROR "no text stub ${stub} for the framework ${framework}")
+      endif()
+      target_link_libraries(${target} PRIVATE ${stub})
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${stub})
+    else()
+      target_link_libraries(${target} PRIVATE "-framework ${framework}")
+    endif()
+  endforeach()
 endfunction()
 
 # gs_windows_module(target DEF_FILE SUFFIX OUTPUT_DIR): a module target as
@@ -151,6 +177,8 @@ set(GS_BUNDLE_NAME gs_example_fx_cab.vst3)
 set(GS_BUNDLE_DIR ${PROJECT_BINARY_DIR}/${GS_BUNDLE_NAME})
 # The CLAP module: a file on Linux and Windows, a bundle folder on macOS.
 set(GS_CLAP_MODULE ${PROJECT_BINARY_DIR}/gs_example_fx_cab.clap)
+# The Audio Unit: a bundle folder on macOS only.
+set(GS_COMPONENT_DIR ${PROJECT_BINARY_DIR}/gs_example_fx_cab.component)
 
 # gs_add_gtest(name SOURCES ... [LIBS ...] [BLACKBOX] [CLAP] [TIMEOUT SECONDS])
 # A GoogleTest program registered with CTest.  BLACKBOX tests load the built

@@ -112,18 +112,55 @@ gs_project_version() {
   sed -n 's/^project(gs_example_fx_cab VERSION \([0-9.]*\).*/\1/p' "$GS_ROOT/CMakeLists.txt"
 }
 
+# gs_macos_libraries: sets gs_macos_libraries to check_bundle.sh's
+# --library options for what a module links at least: libSystem, its names
+# as Zig's stub gives them.
+gs_macos_libraries() {
+  gs_macos_libraries=(--library "/usr/lib/libSystem.B.dylib=$GS_ZIG_DIR/node_modules/$GS_ZIG_PACKAGE/lib/libc/darwin/libSystem.11.tbd")
+}
+
 # gs_macos_expect MODULEINFO: sets gs_macos_expected to what
-# tests/macos/check_bundle.sh takes after the bundle for this plug-in, its
+# tests/macos/check_bundle.sh takes for this plug-in's VST 3 bundle, its
 # moduleinfo.json to be MODULEINFO.
 gs_macos_expect() {
-  gs_macos_expected=(gs_example_fx_cab example.velmarix.gs_example_fx_cab "$(gs_project_version)" 11.0 "$1"
-    _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
+  gs_macos_libraries
+  gs_macos_expected=("${gs_macos_libraries[@]}" gs_example_fx_cab example.velmarix.gs_example_fx_cab
+    "$(gs_project_version)" 11.0 "$1" _GetPluginFactory _bundleEntry _bundleExit _TCharToD)
 }
 
 # gs_macos_check BUNDLE MODULEINFO: this plug-in's macOS bundle checked.
 gs_macos_check() {
   gs_macos_expect "$2"
   bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" "${gs_macos_expected[@]}"
+}
+
+# gs_identity FIELD: the string src/engine/identity.h gives identityFIELD.
+gs_identity() {
+  sed -n -E "s/^inline constexpr (const )?char\*? ?identity$1(\[[0-9]*\])? = \"([^\"]*)\";.*/\3/p" \
+    "$GS_ROOT/src/engine/identity.h"
+}
+
+# gs_macos_expect_component: sets gs_macos_expected_component to what
+# check_bundle.sh takes for the Audio Unit's bundle: CoreFoundation and
+# AudioToolbox beside libSystem, each with its stub, the AudioComponents
+# entry of the identity, and the factory function as the one export.
+gs_macos_expect_component() {
+  local stubs=$GS_ROOT/cmake/macos-stubs frameworks=/System/Library/Frameworks factory
+  factory=$(gs_identity AuFactoryFunction)
+  gs_macos_libraries
+  gs_macos_expected_component=("${gs_macos_libraries[@]}"
+    --library "$frameworks/CoreFoundation.framework/Versions/A/CoreFoundation=$stubs/CoreFoundation.tbd"
+    --library "$frameworks/AudioToolbox.framework/Versions/A/AudioToolbox=$stubs/AudioToolbox.tbd"
+    --audio-component type=aufx --audio-component "subtype=$(gs_identity AuSubtype)"
+    --audio-component "manufacturer=$(gs_identity AuManufacturer)" --audio-component "name=$(gs_identity AuName)"
+    --audio-component "factoryFunction=$factory" --audio-component tags=Effects,Filter
+    gs_example_fx_cab "$(gs_identity ClapId).component" "$(gs_project_version)" 11.0 - "_$factory")
+}
+
+# gs_macos_check_component BUNDLE: the Audio Unit's macOS bundle checked.
+gs_macos_check_component() {
+  gs_macos_expect_component
+  bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" "${gs_macos_expected_component[@]}"
 }
 
 # gs_macos_universal OUT X86_64-BUNDLE ARM64-BUNDLE: the bundle OUT with
@@ -144,22 +181,25 @@ gs_macos_universal() {
   done
 }
 
-# gs_macos_release: out/macos/gs_example_fx_cab.vst3, the universal release
-# bundle, from the trees macos-release-x86_64 and -arm64 brought up to date.
+# gs_macos_release: out/macos/gs_example_fx_cab.vst3, .clap and .component,
+# the universal release bundles, from the trees macos-release-x86_64 and
+# -arm64 brought up to date.
 gs_macos_release() {
-  local arch
+  local arch suffix
   for arch in "${GS_MACOS_ARCHS[@]}"; do
     gs_build "macos-release-$arch" || return 1
   done
-  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.vst3" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.vst3" \
-    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.vst3" || return 1
-  gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.clap" "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.clap" \
-    "$GS_OUT/macos-release-arm64/gs_example_fx_cab.clap"
+  for suffix in vst3 clap component; do
+    gs_macos_universal "$GS_OUT/macos/gs_example_fx_cab.$suffix" \
+      "$GS_OUT/macos-release-x86_64/gs_example_fx_cab.$suffix" \
+      "$GS_OUT/macos-release-arm64/gs_example_fx_cab.$suffix" || return 1
+  done
 }
 
 # gs_macos_check_clap BUNDLE: the CLAP plug-in's macOS bundle checked: one
 # export, clap_entry, and no moduleinfo.json.
 gs_macos_check_clap() {
-  bash "$GS_ROOT/tests/macos/check_bundle.sh" "$1" gs_example_fx_cab example.velmarix.gs_example_fx_cab.clap \
+  gs_macos_libraries
+  bash "$GS_ROOT/tests/macos/check_bundle.sh" "${gs_macos_libraries[@]}" "$1" gs_example_fx_cab example.velmarix.gs_example_fx_cab.clap \
     "$(gs_project_version)" 11.0 - _clap_entry
 }
