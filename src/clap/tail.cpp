@@ -27,9 +27,10 @@ uint32 clapTailGet(const clap_plugin_t* plugin) {
     if ((count & 1) == 0) {
         bool same = true;
         for (std::size_t k = 0; k < 1 + parameterCount; k++)
-            same = same && p->tailKey[k].load(std::memory_order_relaxed) == key[k];
-        uint32 kept = p->tailSamples.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            same = same && p->tailKey[k].load(std::memory_order_acquire) == key[k];
+        // Acquire loads: the count's second reading cannot come before them,
+        // and a field a writer has begun to change shows its odd count.
+        uint32 kept = p->tailSamples.load(std::memory_order_acquire);
         if (same && kept != 0 && p->tailCount.load(std::memory_order_relaxed) == count) return kept;
     }
 
@@ -39,10 +40,10 @@ uint32 clapTailGet(const clap_plugin_t* plugin) {
 
     if ((count & 1) == 0 &&
         p->tailCount.compare_exchange_strong(count, count + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        std::atomic_thread_fence(std::memory_order_release);
+        // Release stores: whoever reads one of them also sees the odd count.
         for (std::size_t k = 0; k < 1 + parameterCount; k++)
-            p->tailKey[k].store(key[k], std::memory_order_relaxed);
-        p->tailSamples.store(samples, std::memory_order_relaxed);
+            p->tailKey[k].store(key[k], std::memory_order_release);
+        p->tailSamples.store(samples, std::memory_order_release);
         p->tailCount.store(count + 2, std::memory_order_release);
     }
     return samples;
