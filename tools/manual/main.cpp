@@ -28,8 +28,8 @@
 
 #include "common/plugin_run.h"
 #include "dsp/plugin_dsp.h"
+#include "engine/enable_fade.h"
 #include "engine/factory_presets.h"
-#include "lv2/enable_fade.h"
 #include "lv2/lv2_plugin.h"
 #include "response/figures.h"
 
@@ -336,12 +336,12 @@ std::string glidesBlock() {
     for (const Row& r : rows)
         text += std::string("| ") + r.what + " | " + span(r.up.seconds[0], r.down.seconds[0]) + " | " +
                 span(r.up.seconds[1], r.down.seconds[1]) + " | " + lands(r.up.landsDb, r.down.landsDb) + " |\n";
-    lv2EnableFade fade{};
-    lv2EnableFadeInit(&fade, static_cast<float>(rate), lv2EnableFadeSeconds);
+    enableFade fade{};
+    enableFadeInit(&fade, static_cast<float>(rate), enableFadeSeconds);
     fade.enabled = false;
     int samples = 0;
     while (fade.position > 0)
-        lv2EnableFadeAdvance(&fade), ++samples;
+        enableFadeAdvance(&fade), ++samples;
     text += "| LV2 bypass switch, the fade between cabinet and dry signal | | | " + milliseconds(samples / rate) +
             ", the whole fade |\n";
     return text;
