@@ -79,22 +79,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
             else
                 std::printf("%6.0f%%\n", 100.0 * share->second);
         }
-        std::printf("\nentry points, ns per sample (target: CLAP and LV2 within 5 %% of the VST 3 bundle)\n");
-        std::printf("%6s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "block", "vst3", "clap", "lv2", "vst3", "clap",
-                    "lv2", "clap/", "lv2/", "clap/", "lv2/");
-        std::printf("%6s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "", "settled", "settled", "settled", "gliding",
-                    "gliding", "gliding", "vst3 s.", "vst3 s.", "vst3 g.", "vst3 g.");
+        std::printf("\nentry points, ns per sample (target: CLAP, LV2 and the Audio Unit within 5 %% of the VST 3 "
+                    "bundle)\n");
+        std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s %7s %7s\n", "block", "vst3", "clap", "lv2",
+                    "au", "vst3", "clap", "lv2", "au", "clap/", "lv2/", "au/", "clap/", "lv2/", "au/");
+        std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %7s %7s %7s\n", "", "settled", "settled",
+                    "settled", "settled", "gliding", "gliding", "gliding", "gliding", "vst3 s.", "vst3 s.", "vst3 s.",
+                    "vst3 g.", "vst3 g.", "vst3 g.");
         for (const char* block : blocks) {
-            double v[] = {at("bundle_settled", block), at("clap_settled", block), at("lv2_settled", block),
-                          at("bundle_gliding", block), at("clap_gliding", block), at("lv2_gliding", block)};
-            if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0 && v[4] == 0 && v[5] == 0) continue;
+            double v[] = {at("bundle_settled", block), at("clap_settled", block),   at("lv2_settled", block),
+                          at("au_settled", block),     at("bundle_gliding", block), at("clap_gliding", block),
+                          at("lv2_gliding", block),    at("au_gliding", block)};
+            bool any = false;
+            for (double x : v)
+                any = any || x > 0;
+            if (!any) continue;
             std::printf("%6s", block);
             for (std::size_t i = 0; i < std::size(v); i++)
                 printCell(v[i], 8, i == std::size(v) - 1 ? " | " : " ");
-            printCell(ratio(v[1], v[0]), 7, " ");
-            printCell(ratio(v[2], v[0]), 7, " ");
-            printCell(ratio(v[4], v[3]), 7, " ");
-            printCell(ratio(v[5], v[3]), 7, "\n");
+            for (std::size_t i = 1; i < 4; i++)
+                printCell(ratio(v[i], v[0]), 7, " ");
+            for (std::size_t i = 5; i < 8; i++)
+                printCell(ratio(v[i], v[4]), 7, i == 7 ? "\n" : " ");
         }
         std::printf("\nstereo, ns per sample frame (both channels), beside the mono plug-in of the same format\n");
         std::printf("%6s %8s %8s %8s %8s | %7s %7s %7s %7s\n", "block", "clap", "clap", "lv2", "lv2", "clap", "clap",

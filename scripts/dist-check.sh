@@ -177,6 +177,15 @@ check_piece() {
       fail "clap-macos: $(grep FAIL "$work/log" | head -n 3)"
     echo "$1: universal executable, Info.plist and PkgInfo as built"
     ;;
+  au-macos)
+    gs_macos_check_component "$top/AudioUnit/macOS/$product.component" >"$work/log" ||
+      fail "au-macos: $(grep FAIL "$work/log" | head -n 3)"
+    # The bundle as built, file for file: the check above reads its parts,
+    # this leaves nothing of it unread.
+    diff -r -q "$GS_OUT/macos/$product.component" "$top/AudioUnit/macOS/$product.component" >"$work/log" ||
+      fail "au-macos: the bundle is not the build's: $(head -n 3 "$work/log")"
+    echo "$1: universal executable, Info.plist with its AudioComponents entry and PkgInfo as built"
+    ;;
   *) fail "no check for the piece $1" ;;
   esac
 }

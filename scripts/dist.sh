@@ -76,14 +76,16 @@ systems_of() { for piece in "${included[@]}"; do [[ $piece == "$1"-* ]] && piece
 # entry NAME TEXT: a folder or file of the archive, and below it what it is for.
 entry() { echo "  $1"; fold -s -w 70 <<<"$2" | sed 's/ *$//; s/^/      /'; }
 readme_entries() {
-  local vst3 clap lv2
-  vst3=$(systems_of vst3) clap=$(systems_of clap) lv2=$(systems_of lv2)
+  local vst3 clap lv2 au
+  vst3=$(systems_of vst3) clap=$(systems_of clap) lv2=$(systems_of lv2) au=$(systems_of au)
   [ -z "$vst3" ] || entry "$product.vst3" \
     "the VST 3 plug-in for $vst3, in one folder: copy the whole folder into your VST 3 folder."
   [ -z "$clap" ] || entry "CLAP/" \
     "the CLAP plug-ins for $clap, the mono one and \"Grindstave cab simulator example (stereo)\" in one module per system, in a folder of its own (on Linux and Windows the module is a file, on macOS a bundle folder): copy the one for your computer into your CLAP folder."
   [ -z "$lv2" ] || entry "LV2/" \
     "the LV2 plug-ins for $lv2, the mono one and \"Grindstave cab simulator example (stereo)\" in one bundle folder per system, with the factory presets built in: copy the one for your computer into your LV2 folder."
+  [ -z "$au" ] || entry "AudioUnit/" \
+    "the Audio Unit for $au, for Logic Pro and GarageBand, one bundle folder for mono and stereo tracks, in a folder of its own: copy it into your Components folder."
   [ ! -d "$top/Presets" ] || entry "Presets/" \
     "the factory presets as .vstpreset files, for VST 3 hosts: copy them into your preset folder."
   [ ! -d "$top/Manual" ] || entry "Manual/" \

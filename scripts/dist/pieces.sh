@@ -17,5 +17,6 @@ piece_for_people() {
   vst3-*) echo "the VST 3 plug-in for $(piece_system "$1")" ;;
   clap-*) echo "the CLAP plug-in for $(piece_system "$1")" ;;
   lv2-*) echo "the LV2 plug-in for $(piece_system "$1")" ;;
+  au-*) echo "the Audio Unit for $(piece_system "$1")" ;;
   esac
 }

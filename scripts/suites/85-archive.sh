@@ -75,6 +75,8 @@ no Linux arm64 module|vst3-linux-aarch64: the archive lacks|zip -q -d "$zip" '*/
 an x86-64 module as the arm64 LV2 one|lv2-linux-aarch64: the LV2 module does not render|replace LV2/aarch64-linux/gs_example_fx_cab.lv2/gs_example_fx_cab.so "$GS_OUT/release/gs_example_fx_cab.lv2/gs_example_fx_cab.so" && resum
 no macOS Info.plist|vst3-macos: the archive lacks|zip -q -d "$zip" '*/Contents/Info.plist' && resum
 a macOS module without its arm64 slice|vst3-macos: FAIL: slices differ|lipo=${GS_LIPO:-llvm-lipo-14} && unzip -q "$zip" '*/MacOS/*' -d stage && $lipo stage/*/*/Contents/MacOS/gs_example_fx_cab -extract x86_64 -output thin && replace gs_example_fx_cab.vst3/Contents/MacOS/gs_example_fx_cab thin && resum
+a macOS Audio Unit without its Info.plist|au-macos: FAIL: no Contents/Info.plist|zip -q -d "$zip" '*/gs_example_fx_cab.component/Contents/Info.plist' && resum
+a macOS Audio Unit with an x86-64 executable only|au-macos: FAIL: slices differ|lipo=${GS_LIPO:-llvm-lipo-14} && unzip -q "$zip" '*/gs_example_fx_cab.component/*' -d stage && $lipo stage/*/AudioUnit/macOS/gs_example_fx_cab.component/Contents/MacOS/gs_example_fx_cab -extract x86_64 -output thin && replace AudioUnit/macOS/gs_example_fx_cab.component/Contents/MacOS/gs_example_fx_cab thin && resum
 no license|lacks the LICENSE|zip -q -d "$zip" '*/LICENSE' && resum
 a Linux module that does not load|vst3-linux-x86_64: the module does not load|replace gs_example_fx_cab.vst3/Contents/x86_64-linux/gs_example_fx_cab.so "$GS_ROOT/LICENSE" && resum
 a CLAP module that does not load|clap-linux-x86_64: the CLAP module does not render|replace CLAP/x86_64-linux/gs_example_fx_cab.clap "$GS_ROOT/LICENSE" && resum
@@ -99,5 +101,7 @@ GS_OUT=$skip "$GS_ROOT/scripts/dist.sh" >"$skip.log" 2>&1 || { cat "$skip.log"; 
   fail "without the Windows tree the archive is not named partial: $(ls "$skip/dist")"
 unzip -p "$skip"/dist/*.zip '*/README.txt' | sed -n '/^This archive lacks/,$p' | grep -q '^  the VST 3 plug-in for Windows (64-bit)$' ||
   fail "the partial archive's README does not name the Windows module"
+unzip -p "$skip"/dist/*.zip '*/README.txt' | sed -n '/^This archive lacks/,$p' | grep -q '^  the Audio Unit for macOS (Intel and Apple silicon)$' ||
+  fail "the partial archive's README does not name the Audio Unit"
 out=$(GS_OUT=$skip check "$skip/dist") || fail "the partial archive: $out"
 echo "$out" | tail -n 2
