@@ -1,13 +1,16 @@
 // gs_render carries what an input says about itself into the output, as
 // far as the output's format holds it, and names in one warning what it
 // cannot: text fields and tags, bext with its time reference, cue points
-// with their labels, instrument and loops, and iXML.
+// with their labels, instrument and loops, and iXML.  FLAC tags beyond
+// the text fields libsndfile knows get a warning each; a bext's coding
+// history is kept as it is, with one line for the render.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "fifo_feed.h"
@@ -295,5 +298,160 @@ INSTANTIATE_TEST_SUITE_P(
                       MetadataCase{"IxmlThroughAPipeToRf64", Kind::Ixml, "wav", wav, "wav", nullptr, true},
                       MetadataCase{"IxmlToFlac", Kind::Ixml, "wav", wav, "flac", "iXML"}),
     [](const ::testing::TestParamInfo<MetadataCase>& info) { return std::string(info.param.name); });
+
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// `flac`, a FLAC file, with its VORBIS_COMMENT block holding `tags` ("KEY=value").
+std::string withVorbisComments(const std::string& flac, const std::vector<std::string>& tags) {
+    std::string body = le32(6) + "tagger" + le32(static_cast<std::uint32_t>(tags.size()));
+    for (const std::string& tag : tags)
+        body += le32(static_cast<std::uint32_t>(tag.size())) + tag;
+    for (std::size_t at = 4; at + 4 <= flac.size();) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(flac[at + i]); };
+        std::size_t length = std::size_t{byte(1)} << 16 | std::size_t{byte(2)} << 8 | byte(3);
+        if ((byte(0) & 0x7F) == 4) {
+            std::string head(1, static_cast<char>(byte(0)));
+            head += static_cast<char>(body.size() >> 16);
+            head += static_cast<char>(body.size() >> 8 & 0xFF);
+            head += static_cast<char>(body.size() & 0xFF);
+            return flac.substr(0, at) + head + body + flac.substr(at + 4 + length);
+        }
+        if (byte(0) & 0x80) break;
+        at += 4 + length;
+    }
+    ADD_FAILURE() << "no VORBIS_COMMENT block";
+    return flac;
+}
+
+struct TagCase {
+    const char* name;
+    const char* output; // extension
+    std::vector<std::string> tags;
+    std::vector<std::string> leftOut; // as the warnings name them, in order
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderTags : public ::testing::TestWithParam<TagCase> {};
+
+// libsndfile hands out the first tag of each of its ten text fields; every
+// other tag of a FLAC input gets a warning of its own, naming it.
+TEST_P(RenderTags, EachTagLeftOutIsNamed) {
+    const TagCase& c = GetParam();
+    ScratchDir dir;
+    std::string in = dir.file("in.flac"), out = dir.file(std::string("out.") + c.output);
+    ASSERT_TRUE(writeWith(in, flac, Kind::Text));
+    writeBytes(in, withVorbisComments(fileBytes(in), c.tags));
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), in, "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    std::string warnings;
+    for (const std::string& tag : c.leftOut)
+        warnings += "gs_render: warning: " + out + " cannot hold the input's " + tag + " tag; it is left out\n";
+    EXPECT_EQ(r.stderrText, warnings);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(f);
+    const char* title = sf_get_string(f, SF_STR_TITLE);
+    const char* comment = sf_get_string(f, SF_STR_COMMENT);
+    EXPECT_STREQ(title ? title : "(none)", "Take 3");
+    EXPECT_STREQ(comment ? comment : "(none)", "room mic");
+    sf_close(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderTags,
+    ::testing::Values(
+        TagCase{"ToWav",
+                "wav",
+                {"TITLE=Take 3", "BPM=96", "COMMENT=room mic", "LYRICIST=A. Grindstave", "COMMENT=left of the amp"},
+                {"BPM", "LYRICIST", "second COMMENT"}},
+        TagCase{"ToFlac",
+                "flac",
+                {"title=Take 3", "Comment=room mic", "comment=left of the amp", "COMMENT=take 3", "BPM=96"},
+                {"second comment", "third COMMENT", "BPM"}},
+        TagCase{"OnlyKnownOnes", "wav", {"TITLE=Take 3", "COMMENT=room mic", "EMPTY="}, {}}),
+    [](const ::testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+
+// The coding history of the bext chunk of `wav`, up to its zero bytes.
+std::string codingHistory(const std::string& wav) {
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    for (std::size_t at = 12; at + 8 <= wav.size();) {
+        std::uint32_t size = u32(at + 4);
+        if (wav.compare(at, 4, "bext") == 0 && size >= 602) {
+            std::string history = wav.substr(at + 8 + 602, size - 602);
+            return history.substr(0, history.find('\0'));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return "(no bext)";
+}
+
+struct HistoryCase {
+    const char* name;
+    std::string history; // the input's
+    int channels;
+    std::string kept; // what comes before the render's line
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderCodingHistory : public ::testing::TestWithParam<HistoryCase> {};
+
+// The input's coding history is kept byte for byte (line breaks, zero
+// padding after it aside), and one line says what the render wrote: 32-bit
+// float at the input's rate, mono or stereo.
+TEST_P(RenderCodingHistory, IsKeptWithOneLineForTheRender) {
+    const HistoryCase& c = GetParam();
+    ScratchDir dir;
+    std::string in = dir.file("in.wav"), out = dir.file("out.wav");
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = c.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    // The chunk as another writer gives it, not through libsndfile's bext
+    // writer, which adds its own line.
+    std::string bext(602, '\0');
+    bext.replace(0, 16, "Scene 12A take 3");
+    bext.replace(338, 4, le32(timeLow));
+    bext += c.history;
+    if (bext.size() & 1) bext += '\0';
+    setChunk(f, "bext", bext);
+    std::vector<float> samples = noise(4800 * static_cast<std::size_t>(c.channels), 6);
+    ASSERT_EQ(sf_writef_float(f, samples.data(), 4800), 4800);
+    ASSERT_EQ(sf_close(f), 0);
+    ASSERT_EQ(codingHistory(fileBytes(in)).substr(0, c.history.size()), c.history.c_str());
+
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), in, "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stderrText, "");
+    std::string mode = c.channels == 1 ? "mono" : "stereo";
+    EXPECT_EQ(codingHistory(fileBytes(out)),
+              c.kept + "A=PCM,F=44100,W=32,M=" + mode + ",T=gs_render " GS_VERSION "; floating point\r\n");
+    f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(f);
+    SF_BROADCAST_INFO_VAR(1024) read{};
+    ASSERT_EQ(sf_command(f, SFC_GET_BROADCAST_INFO, &read, sizeof read), SF_TRUE);
+    EXPECT_STREQ(read.description, "Scene 12A take 3");
+    EXPECT_EQ(read.time_reference_low, timeLow);
+    sf_close(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderCodingHistory,
+    ::testing::Values(HistoryCase{"TwoLines",
+                                  "A=ANALOGUE,M=stereo,T=desk\r\nA=PCM,F=96000,W=24,M=stereo,T=field recorder\r\n", 2,
+                                  "A=ANALOGUE,M=stereo,T=desk\r\nA=PCM,F=96000,W=24,M=stereo,T=field recorder\r\n"},
+                      HistoryCase{"BareLineBreaks", "A=PCM,F=44100,W=16,M=mono\nT=converter\n", 1,
+                                  "A=PCM,F=44100,W=16,M=mono\nT=converter\n"},
+                      HistoryCase{"LastLineUnended", "A=PCM,F=44100,W=16,M=mono", 1, "A=PCM,F=44100,W=16,M=mono\r\n"},
+                      HistoryCase{"None", "", 1, ""}),
+    [](const ::testing::TestParamInfo<HistoryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

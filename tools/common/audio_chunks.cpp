@@ -1,7 +1,8 @@
 // The few header fields of WAV (RIFF, RIFX, RF64) and AIFF files that
 // libsndfile does not hand out: the stated length, the PEAK time stamp and
-// the labels of cue points.
+// the labels of cue points; and a FLAC file's tags, all of them.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -176,4 +177,48 @@ std::string cueLabelChunk(const std::vector<CuePoint>& cues) {
         list.append(text - cue.label.size(), '\0');
     }
     return list.size() > 4 ? list : "";
+}
+
+std::vector<std::pair<std::string, std::string>> flacTags(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> tags;
+    if (path.empty()) return tags;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return tags;
+    struct stat st {};
+    unsigned char head[4];
+    if (fstat(fd, &st) != 0 || pread(fd, head, 4, 0) != 4 || std::memcmp(head, "fLaC", 4) != 0) {
+        close(fd);
+        return tags;
+    }
+    auto size = static_cast<std::uint64_t>(st.st_size);
+    // Metadata blocks, each after a header of a last-block flag, a 7-bit
+    // type and a 24-bit big-endian length; the tags are in the
+    // VORBIS_COMMENT block (type 4), in Vorbis comment form with
+    // little-endian lengths.
+    for (std::uint64_t at = 4; at + 4 <= size;) {
+        if (pread(fd, head, 4, static_cast<off_t>(at)) != 4) break;
+        std::uint64_t length = std::uint64_t{head[1]} << 16 | std::uint64_t{head[2]} << 8 | head[3];
+        if (length > size - at - 4) break;
+        if ((head[0] & 0x7F) == 4) {
+            std::string block(length, '\0');
+            if (pread(fd, block.data(), length, static_cast<off_t>(at + 4)) != static_cast<ssize_t>(length)) break;
+            Chunks le{-1, &block};
+            std::uint64_t p = 4 + le.field(0, 4, length); // past the vendor string
+            std::uint64_t count = le.field(p, 4, 0);
+            p += 4;
+            for (std::uint64_t i = 0; i < count && p + 4 <= length; ++i) {
+                std::uint64_t n = le.field(p, 4, length);
+                if (n > length - p - 4) break;
+                std::string entry = block.substr(p + 4, n);
+                std::size_t equals = entry.find('=');
+                if (equals != std::string::npos) tags.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+                p += 4 + n;
+            }
+            break;
+        }
+        if (head[0] & 0x80) break;
+        at += 4 + length;
+    }
+    close(fd);
+    return tags;
 }

@@ -190,7 +190,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, st
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Out-of-range floats are clipped only where the format needs it.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    dropped = writeMetadata(file_, format, metadata);
+    dropped = writeMetadata(file_, format, sampleRate, channels, metadata);
     return true;
 }
 

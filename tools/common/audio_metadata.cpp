@@ -1,8 +1,10 @@
 #include "common/audio_metadata.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -87,6 +89,88 @@ const char* textName(int kind) {
     }
 }
 
+// The Vorbis comment key libsndfile reads for each text field.
+const char* flacKey(int kind) {
+    switch (kind) {
+    case SF_STR_LICENSE:
+        return "license";
+    case SF_STR_TRACKNUMBER:
+        return "tracknumber";
+    default:
+        return textName(kind);
+    }
+}
+
+bool sameKey(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// "second" for 2 and so on.
+std::string ordinal(std::size_t n) {
+    static const char* const words[] = {"", "first", "second", "third", "fourth", "fifth"};
+    if (n < std::size(words)) return words[n];
+    return std::to_string(n) + "th";
+}
+
+// The FLAC tags that libsndfile leaves out of `strings`: those of other
+// keys, and every one after the first of a key it reads.
+std::vector<std::string> tagsLeftOut(const std::vector<std::pair<std::string, std::string>>& tags,
+                                     const std::vector<std::pair<int, std::string>>& strings) {
+    std::vector<std::string> left;
+    std::vector<std::pair<std::string, std::size_t>> seen; // key in upper case, and its count
+    for (const auto& [key, value] : tags) {
+        std::string upper = key;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::size_t n = 1;
+        for (auto& [k, count] : seen)
+            if (k == upper) n = ++count;
+        if (n == 1) seen.emplace_back(upper, 1);
+        bool carried = false;
+        for (const auto& [kind, text] : strings)
+            if (sameKey(key, flacKey(kind))) carried = n == 1 && text == value;
+        if (!carried && !value.empty()) left.push_back(n == 1 ? key : ordinal(n) + " " + key);
+    }
+    return left;
+}
+
+// The body of a bext chunk: the fields of `broadcast` (an
+// SF_BROADCAST_INFO of any history length), its coding history up to its
+// first zero byte, and `line` with a line break after it.
+std::string broadcastChunk(const std::vector<unsigned char>& broadcast, const std::string& line) {
+    SF_BROADCAST_INFO head;
+    std::memcpy(&head, broadcast.data(), sizeof head);
+    std::string out;
+    auto text = [&](const char* field, std::size_t n) { out.append(field, n); };
+    auto number = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    text(head.description, sizeof head.description);
+    text(head.originator, sizeof head.originator);
+    text(head.originator_reference, sizeof head.originator_reference);
+    text(head.origination_date, sizeof head.origination_date);
+    text(head.origination_time, sizeof head.origination_time);
+    number(head.time_reference_low, 4);
+    number(head.time_reference_high, 4);
+    number(static_cast<std::uint16_t>(head.version), 2);
+    text(head.umid, sizeof head.umid);
+    for (std::int16_t v : {head.loudness_value, head.loudness_range, head.max_true_peak_level,
+                           head.max_momentary_loudness, head.max_shortterm_loudness})
+        number(static_cast<std::uint16_t>(v), 2);
+    text(head.reserved, sizeof head.reserved);
+    std::size_t at = offsetof(SF_BROADCAST_INFO, coding_history);
+    std::size_t room =
+        std::min<std::size_t>(head.coding_history_size, broadcast.size() - std::min(at, broadcast.size()));
+    std::string history(reinterpret_cast<const char*>(broadcast.data()) + at, room);
+    history.resize(std::strlen(history.c_str()));
+    out += history;
+    if (!history.empty() && history.back() != '\n') out += "\r\n";
+    return out + line + "\r\n";
+}
+
 void add(std::string* list, const char* kind) {
     if (!list->empty()) *list += ", ";
     *list += kind;
@@ -94,8 +178,17 @@ void add(std::string* list, const char* kind) {
 
 } // namespace
 
+std::string codingHistoryLine(int format, int sampleRate, int channels) {
+    const char* mode = channels == 1 ? "mono" : channels == 2 ? "stereo" : "multichannel";
+    int sub = format & SF_FORMAT_SUBMASK;
+    int bits = sub == SF_FORMAT_PCM_16 ? 16 : sub == SF_FORMAT_PCM_24 ? 24 : sub == SF_FORMAT_DOUBLE ? 64 : 32;
+    bool floating = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    return "A=PCM,F=" + std::to_string(sampleRate) + ",W=" + std::to_string(bits) + ",M=" + mode +
+           ",T=gs_render " GS_VERSION + (floating ? "; floating point" : "");
+}
+
 std::size_t AudioMetadata::bytes() const {
-    std::size_t n = broadcast.size() + ixml.size() + sizeof instrument + 64 * cues.size();
+    std::size_t n = broadcast.size() + 128 + ixml.size() + sizeof instrument + 64 * cues.size();
     for (const auto& [kind, text] : strings)
         n += 16 + text.size();
     for (const CuePoint& cue : cues)
@@ -139,9 +232,10 @@ void readMetadata(SNDFILE* file, const std::string& path, AudioMetadata* metadat
     metadata->hasInstrument =
         sf_command(file, SFC_GET_INSTRUMENT, &metadata->instrument, sizeof metadata->instrument) == SF_TRUE;
     if (chunkThere(file, "iXML")) metadata->ixml = chunkBytes(file, "iXML");
+    metadata->tagsLeftOut = tagsLeftOut(flacTags(path), metadata->strings);
 }
 
-std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metadata) {
+std::string writeMetadata(SNDFILE* file, int format, int sampleRate, int channels, const AudioMetadata& metadata) {
     int type = format & SF_FORMAT_TYPEMASK;
     // What libsndfile writes of each kind, by format: text in all but W64;
     // bext in WAV and RF64; cue points and the instrument only in a plain
@@ -154,12 +248,13 @@ std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metada
             add(&lostText, textName(kind));
     if (!lostText.empty()) dropped = "text fields (" + lostText + ")";
 
-    if (!metadata.broadcast.empty()) {
-        std::vector<unsigned char> broadcast = metadata.broadcast;
-        if (!(wav || rf64) ||
-            sf_command(file, SFC_SET_BROADCAST_INFO, broadcast.data(), static_cast<int>(broadcast.size())) != SF_TRUE)
-            add(&dropped, "bext");
-    }
+    // libsndfile's own bext writer adds a line of its own to the coding
+    // history (with the sample width of its integer formats) and changes
+    // its line breaks; the chunk is written as it is instead.
+    if (!metadata.broadcast.empty() &&
+        (!(wav || rf64) ||
+         !setChunk(file, "bext", broadcastChunk(metadata.broadcast, codingHistoryLine(format, sampleRate, channels)))))
+        add(&dropped, "bext");
     if (!metadata.cues.empty()) {
         std::vector<unsigned char> bytes(sizeof(std::uint32_t) + metadata.cues.size() * sizeof(SF_CUE_POINT));
         auto count = static_cast<std::uint32_t>(metadata.cues.size());

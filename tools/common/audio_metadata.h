@@ -26,6 +26,9 @@ struct AudioMetadata {
     bool hasInstrument = false;
     SF_INSTRUMENT instrument{};
     std::string ixml; // the iXML chunk, or empty
+    // Tags of the input that libsndfile does not hand out, so that no output
+    // gets them, as a warning names each: "BPM", "second COMMENT".
+    std::vector<std::string> tagsLeftOut;
 
     bool empty() const {
         return strings.empty() && broadcast.empty() && cues.empty() && !hasInstrument && ixml.empty();
@@ -37,13 +40,22 @@ struct AudioMetadata {
 // which libsndfile does not hand out.
 void readMetadata(SNDFILE* file, const std::string& path, AudioMetadata* metadata);
 
-// Sets `metadata` on `file`, opened for writing in libsndfile `format` and
-// not yet written to.  The kinds the format cannot hold, as "bext, cue
-// points", or empty.
-std::string writeMetadata(SNDFILE* file, int format, const AudioMetadata& metadata);
+// Sets `metadata` on `file`, opened for writing in libsndfile `format` at
+// `sampleRate` with `channels`, and not yet written to.  A bext chunk keeps
+// the input's coding history as it is, with one line added for this
+// output.  The kinds the format cannot hold, as "bext, cue points", or
+// empty.
+std::string writeMetadata(SNDFILE* file, int format, int sampleRate, int channels, const AudioMetadata& metadata);
+
+// The line a bext coding history gets for an output of libsndfile `format`
+// written by gs_render, without its line break.
+std::string codingHistoryLine(int format, int sampleRate, int channels);
 
 // The labels of a WAV's cue points (LIST/adtl/labl), by cue point id.
 std::vector<std::pair<std::int32_t, std::string>> cueLabels(const std::string& path);
 // The body of a LIST/adtl chunk that gives `cues` their labels, or empty
 // if none has one.
 std::string cueLabelChunk(const std::vector<CuePoint>& cues);
+// A FLAC file's tags (its Vorbis comments) in their order, as key and
+// value; none if `path` is empty or no FLAC file.
+std::vector<std::pair<std::string, std::string>> flacTags(const std::string& path);

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
     if (!writer.commit(&error) || (!o.savePreset.empty() && !keepPreset(&preset, &error))) return complain(error);
     if (!writer.dropped.empty())
         warnings.push_back(o.output + " cannot hold the input's " + writer.dropped + "; they are left out");
+    for (const std::string& tag : reader.metadata.tagsLeftOut)
+        warnings.push_back(o.output + " cannot hold the input's " + tag + " tag; it is left out");
 
     // Points after the last sample rendered (the input's, then the tail's)
     // were never reached.
