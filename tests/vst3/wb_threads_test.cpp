@@ -2,6 +2,7 @@
 // nobody waits forever, and every saved state is one that was loaded or one
 // the audio thread reconciled.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "vst3/wb_fixture.h"
@@ -67,8 +68,11 @@ TEST_F(WhiteBoxProcessor, AStateCallWaitsForTheLockAndThenProceeds) {
         EXPECT_EQ(loadState(1.0f, 2.0f, 3.0f), kResultOk);
         done = true;
     });
-    // The loader cannot finish while the lock is held; give it time to try.
-    for (int i = 0; i < 1000; ++i)
+    // The loader cannot finish while the lock is held; give it time to try,
+    // well within its patience (a count of yields can outlast that on a
+    // loaded machine, where each one may give away a whole time slice).
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    while (std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     EXPECT_FALSE(done);
     exchangeLockRelease(p);
