@@ -21,7 +21,13 @@ bool pointForThisSide(IParamValueQueue* queue, uint8 atBlockStart, ParamValue* v
 } // namespace
 
 void processParams(plugin* p, ProcessData* data, uint8 atBlockStart) {
-    bool locked = exchangeIntakeBegin(p);
+    // exchangeIntakeBegin, noting whether a loaded state is adopted before
+    // the first audio since activation.
+    bool locked = exchangeLockTry(p);
+    if (locked) {
+        if (p->awaitingAudio && p->stateChanged) p->restoring = 1;
+        exchangeAdopt(p);
+    }
 
     IParameterChanges* changes = data->inputParameterChanges;
     int32 n = changes ? changes->lpVtbl->getParameterCount(changes) : 0;

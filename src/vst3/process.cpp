@@ -8,10 +8,13 @@ tresult pluginSetActive(IComponent* self, TBool state) {
     plugin* p = pluginFromComponent(self);
     if (!state) return kResultOk;
     p->processingEnabled = p->inputActive && p->outputActive ? 1 : 0;
-    // Changes while active keep their glide.
+    // What the state calls left reaches the DSP before its reset; a state
+    // loaded later, before any audio, settles too (pluginProcess).
     exchangeAdoptWaiting(p);
     pluginDspSetSampleRate(&p->dsp, p->sampleRate);
     pluginDspReset(&p->dsp);
+    p->awaitingAudio = 1;
+    p->restoring = 0;
     return kResultOk;
 }
 
@@ -67,6 +70,15 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
     fpModeSaved entry = fpModeEnterFlushToZero();
 
     processParams(p, data, 1);
+    // A host reopening a project may activate first and load the state
+    // after, then send the saved values again at offset 0 of the first
+    // block.  A state adopted since activation, before any block has run
+    // audio, is where the sound starts, as one loaded before activation is:
+    // it and the changes that come with it before the first audio are taken
+    // settled.  Without such a state a first block's changes glide from the
+    // values of the activation, as in the other formats; from the first
+    // block with audio on, every change glides.
+    if (p->restoring) pluginDspReset(&p->dsp);
 
     // A negative count is outside the host contract; it renders nothing.
     int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
@@ -81,6 +93,7 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data) {
         // samples reads and writes nothing, so the DSP's block update runs.
         if (haveBoth || numSamples == 0) {
             pluginDspProcess(&p->dsp, p->inputBuffers, p->outputBuffers, static_cast<std::size_t>(numSamples));
+            if (numSamples > 0) p->awaitingAudio = p->restoring = 0;
         } else {
             silenceOutputs(data, numSamples, &AudioBusBuffers::channelBuffers32);
         }

@@ -40,10 +40,12 @@ constexpr BusInfo busInfoAudioOutput = busInfo(kOutput, u"Output");
 
 // Everything from `dsp` to `outputActive` that initialize sets: the DSP at
 // its initial settings, the defaults as the held and the shared values, the
-// lock free and nothing to reconcile, both buses off.
+// lock free and nothing to reconcile, not active, both buses off.
 void pluginResetMembers(plugin* p) {
     exchangeStartOnDefaults(p);
     p->processingEnabled = 0;
+    p->awaitingAudio = 0;
+    p->restoring = 0;
     p->inputActive = 0;
     p->outputActive = 0;
 }

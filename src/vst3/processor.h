@@ -25,6 +25,8 @@ struct plugin {
     float* inputBuffers[1];
     float* outputBuffers[1];
     uint8 processingEnabled;
+    uint8 awaitingAudio; // active, and no block has run audio through the DSP since
+    uint8 restoring;     // awaitingAudio, and the intake has adopted a state loaded since activation
     uint8 inputActive;
     uint8 outputActive;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/bb_fixture.h"
+#include "host/param_changes.h"
 #include "host/reference_dsp.h"
 #include "host/scripted_stream.h"
 #include "host/state_cases.h"
@@ -186,6 +187,78 @@ TEST_F(BlackBoxProcessor, AStateLoadedBeforeActivationIsWhereTheFirstBlockStarts
     reference.set(1, 10.0f);
     reference.set(2, 30.0f);
     EXPECT_EQ(render(signal), reference.process(signal));
+}
+
+// A host reopening a project may activate first and restore after: a state
+// loaded after setActive(true), then the saved values again as changes at
+// offset 0 of the first block.  Until a block has run audio since the
+// activation, such a state and what comes with it are where the sound
+// starts, bit for bit the render of a processor settled on them;
+// parameter-only blocks and blocks without channels run no audio.  Changes
+// in the first block without a state glide from the activation's values,
+// as in every format, and after the first block with audio a change glides.
+TEST_F(BlackBoxProcessor, AStateLoadedAfterActivationBeforeAnyAudioIsWhereTheSoundStarts) {
+    enum class Before { nothing, flush, noChannels, audio };
+    struct Case {
+        const char* what;
+        bool state;   // the saved values loaded after setActive(true)
+        bool changes; // the saved values at offset 0 of the first block with audio
+        Before before;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"state, then the same values at offset 0", true, true, Before::nothing, true},
+        {"state only", true, false, Before::nothing, true},
+        {"state, a parameter-only block, then the values", true, true, Before::flush, true},
+        {"state, a block without channels, then the values", true, true, Before::noChannels, true},
+        {"the values at offset 0 without a state glide", false, true, Before::nothing, false},
+        {"after a block with audio the state glides", true, true, Before::audio, false},
+    };
+    const float saved[3] = {25.0f, 75.0f, 62.5f};
+    const std::vector<float> warm = testSignal(256, 4), first = testSignal(2048, 9), second = testSignal(512, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(component->lpVtbl->terminate(component), kResultOk);
+        start();
+        if (HasFatalFailure()) return;
+
+        ReferenceDsp reference(48000.0f, saved[0], saved[1], saved[2]);
+        if (!c.settled) {
+            reference = ReferenceDsp(48000.0f);
+            if (c.before == Before::audio) reference.process(warm);
+            for (std::size_t row = 0; row < 3; ++row)
+                reference.set(row, saved[row]);
+        }
+        if (c.before == Before::audio) render(warm);
+        if (c.state) {
+            ASSERT_EQ(loadState(stateBytes(saved[0], saved[1], saved[2])), kResultOk);
+        }
+        if (c.before == Before::flush) {
+            TestBlock flush(0, {1}, {1});
+            ASSERT_EQ(process(flush), kResultOk);
+        }
+        if (c.before == Before::noChannels) {
+            TestBlock empty(256, {0}, {0});
+            ASSERT_EQ(process(empty), kResultOk);
+        }
+
+        HostParamChanges changes;
+        if (c.changes) {
+            for (std::size_t row = 0; row < 3; ++row)
+                changes.add(parameterIds[row], {{0, saved[row] / 100.0}});
+        }
+        std::vector<float> out = render(first, changes.get());
+        std::vector<float> expected = reference.process(first);
+        ASSERT_EQ(out.size(), expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32>(out[i]), std::bit_cast<uint32>(expected[i])) << i;
+
+        HostParamChanges later;
+        later.add(idTone, {{0, 0.9}});
+        reference.set(2, 90.0f);
+        EXPECT_EQ(render(second, later.get()), reference.process(second)) << "the second block glides";
+        EXPECT_EQ(saveState(), stateBytes(saved[0], saved[1], 90.0f));
+    }
 }
 
 // Before initialize the record already holds the defaults and a free lock.
