@@ -19,12 +19,11 @@
 # trim and region gain are unity and the track feeds the master's left input.
 # The dry export therefore equals the recorded take except for the region's
 # 64-sample fades at both ends (checked below), and everything after the
-# plug-in is unity: the comparison is bit for bit.  Ardour hands the restored
-# values to the plug-in in its first process call, so they glide in from the
-# defaults; the render tool starts settled on its settings, so it is given the
-# defaults and the values as automation at 10 ms instead.  The take starts at
-# 1 s: in that second of silence the glide ends where it always ends, however
-# long Ardour ran the plug-in before the export started.
+# plug-in is unity: the comparison is bit for bit.  Ardour restores the
+# plug-in after activating it (its state, then the same values at the start
+# of the first process call), before any audio: the plug-in starts settled
+# on them, and the export equals the render tool's, settled on the same
+# settings from the first sample.
 source "$(dirname "$0")/../lib.sh"
 gs_need_packages ardour libsndfile1-dev
 dir=tools
@@ -88,8 +87,8 @@ echo -n "dry export against the take, without the 64-sample fades: "
 echo -n "plug-in export against the dry export: "
 "$compare" --expect-different "$work/cab.wav" 0 0 "$work/dry.wav" 0 0 || fail "the plug-in changed nothing"
 
-"$tools/gs_render" --bundle "$bundle" --automate 0.01:cutoff-low:25 --automate 0.01:cutoff-high:75 \
-  --automate 0.01:tone:62.5 --block 1024 "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
+"$tools/gs_render" --bundle "$bundle" --cutoff-low 25 --cutoff-high 75 --tone 62.5 --block 1024 \
+  "$work/dry.wav" -o "$work/render.wav" || fail "the render tool failed"
 echo -n "render tool against Ardour's plug-in export: "
 "$compare" "$work/render.wav" 0 0 "$work/cab.wav" 0 0 || fail "the render tool and Ardour disagree"
 
