@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "fifo_feed.h"
 #include "host/loader.h"
@@ -371,6 +372,94 @@ INSTANTIATE_TEST_SUITE_P(
                 {"second comment", "third COMMENT", "BPM"}},
         TagCase{"OnlyKnownOnes", "wav", {"TITLE=Take 3", "COMMENT=room mic", "EMPTY="}, {}}),
     [](const ::testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+
+// An ID3v2.3 frame of `id` holding `body`, with the frame `flags`.
+std::string id3Frame(const std::string& id, const std::string& body, char flags = 0) {
+    std::string frame = id;
+    for (int i = 3; i >= 0; --i)
+        frame += static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+    return frame + '\0' + flags + body;
+}
+std::string id3Text(const std::string& id, const std::string& text) {
+    return id3Frame(id, std::string(1, '\0') + text);
+}
+std::string id3Comment(const std::string& description, const std::string& text) {
+    return id3Frame("COMM", std::string(1, '\0') + "eng" + description + '\0' + text);
+}
+
+struct Id3Case {
+    const char* name;
+    std::string frames;
+    std::uint32_t size; // the tag's stated size, or 0 for that of `frames`
+    std::vector<std::string> leftOut;
+    bool opens = true;
+};
+
+void PrintTo(const Id3Case& c, std::ostream* os) { *os << c.name; }
+
+class RenderId3Tags : public ::testing::TestWithParam<Id3Case> {};
+
+// An MP3 input's ID3v2 frames that libsndfile leaves out of its text
+// fields get a warning each, naming them; a broken tag gets none.
+TEST_P(RenderId3Tags, EachFrameLeftOutIsNamed) {
+    const Id3Case& c = GetParam();
+    ScratchDir dir;
+    std::string in = dir.file("in.mp3"), out = dir.file("out.wav");
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    if (!f) GTEST_SKIP() << "libsndfile here writes no MP3";
+    std::vector<float> samples = noise(4410, 3);
+    ASSERT_EQ(sf_writef_float(f, samples.data(), 4410), 4410);
+    ASSERT_EQ(sf_close(f), 0);
+    std::string frames = c.frames + std::string(16, '\0'); // and padding
+    std::uint32_t size = c.size ? c.size : static_cast<std::uint32_t>(frames.size());
+    std::string tag = "ID3\x03";
+    tag += std::string(2, '\0');
+    for (int i = 3; i >= 0; --i)
+        tag += static_cast<char>((size >> (7 * i)) & 0x7F);
+    writeBytes(in, tag + frames + fileBytes(in));
+
+    ProgramResult r = runRender({"--bundle", bundleDirFromEnvironment(), in, "-o", out});
+    // libsndfile does not open a file whose tag runs past its end; that is
+    // an error, not a crash.
+    ASSERT_EQ(r.exitCode, c.opens ? 0 : 1) << r.stderrText;
+    std::string warnings, ours;
+    for (const std::string& left : c.leftOut)
+        warnings += "gs_render: warning: " + out + " cannot hold the input's " + left + " tag; it is left out\n";
+    // The decoder writes notes of its own on frames it skips.
+    std::istringstream lines(r.stderrText);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("gs_render: warning:", 0) == 0) ours += line + "\n";
+    EXPECT_EQ(ours, warnings);
+}
+
+const std::string id3Frames = id3Text("TIT2", "Take 3") + id3Text("TENC", "Desk") + id3Comment("", "room mic") +
+                              id3Comment("", "left of the amp") +
+                              id3Frame("TXXX", std::string("\0BPM\0"
+                                                           "96",
+                                                           7));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderId3Tags,
+    ::testing::Values(
+        // libsndfile takes the last comment without a description.
+        Id3Case{"ToWav", id3Frames, 0, {"TENC (encoded by)", "COMM (comment)", "TXXX (user text 'BPM')"}},
+        Id3Case{"DescribedComment",
+                id3Comment("", "room mic") + id3Comment("take", "3") +
+                    id3Frame("APIC", std::string("\0image/png\0\3\0xx", 15)) + id3Frame("TENC", "Desk", '\x80'),
+                0,
+                {"COMM (comment 'take')", "APIC (picture)", "TENC (encoded by)"}},
+        Id3Case{
+            "OnlyCarriedOnes", id3Text("TIT2", "Take 3") + id3Comment("", "room mic") + id3Text("TPE1", "Band"), 0, {}},
+        Id3Case{"SizePastTheFileEnd", id3Text("TIT2", "Take 3"), 0x0FFFFFFF, {}, false},
+        Id3Case{"FrameSizePastTheTag",
+                id3Text("TIT2", "Take 3") + "TENC\x7F\xFF\xFF\xFF" + std::string(2, '\0') + "x",
+                0,
+                {}}),
+    [](const ::testing::TestParamInfo<Id3Case>& info) { return std::string(info.param.name); });
 
 // The coding history of the bext chunk of `wav`, up to its zero bytes.
 std::string codingHistory(const std::string& wav) {

@@ -1,10 +1,13 @@
 // The few header fields of WAV (RIFF, RIFX, RF64) and AIFF files that
 // libsndfile does not hand out: the stated length, the PEAK time stamp and
-// the labels of cue points; and a FLAC file's tags, all of them.
+// the labels of cue points; a FLAC file's tags, all of them; and the
+// frames of an ID3v2 tag at the start of a file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -221,4 +224,161 @@ std::vector<std::pair<std::string, std::string>> flacTags(const std::string& pat
     }
     close(fd);
     return tags;
+}
+
+namespace {
+
+// `bytes` with the 0x00 that follows each 0xFF taken out again.
+std::string resynchronised(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+    }
+    return out;
+}
+
+// ID3v2 text in `encoding` (Latin-1, UTF-16 with a byte order mark,
+// UTF-16BE, UTF-8) as UTF-8, up to its first terminator; `used` gets the
+// bytes read, the terminator included.
+std::string id3Text(const std::string& bytes, int encoding, std::size_t* used = nullptr) {
+    std::string out;
+    auto put = [&](std::uint32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    std::size_t i = 0;
+    if (encoding == 1 || encoding == 2) {
+        bool big = encoding == 2;
+        std::uint32_t high = 0;
+        for (; i + 1 < bytes.size(); i += 2) {
+            auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            std::uint32_t unit = big ? std::uint32_t{a} << 8 | b : std::uint32_t{b} << 8 | a;
+            if (unit == 0) {
+                i += 2;
+                break;
+            }
+            if (unit == 0xFEFF && encoding == 1) continue;
+            if (unit == 0xFFFE && encoding == 1) {
+                big = !big;
+                continue;
+            }
+            if (unit >= 0xD800 && unit < 0xDC00) {
+                high = unit;
+                continue;
+            }
+            if (unit >= 0xDC00 && unit < 0xE000) {
+                if (high) put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                high = 0;
+                continue;
+            }
+            put(unit);
+        }
+        i = std::min(i, bytes.size());
+    } else {
+        for (; i < bytes.size() && bytes[i] != '\0'; ++i)
+            if (encoding == 3)
+                out += bytes[i];
+            else
+                put(static_cast<unsigned char>(bytes[i]));
+        if (i < bytes.size()) ++i;
+    }
+    if (used) *used = i;
+    return out;
+}
+
+std::uint64_t synchsafe(const unsigned char* p) {
+    return std::uint64_t{p[0]} << 21 | std::uint64_t{p[1]} << 14 | std::uint64_t{p[2]} << 7 | p[3];
+}
+
+std::uint64_t bigEndian32(const unsigned char* p) {
+    return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 | p[3];
+}
+
+} // namespace
+
+std::vector<Id3Frame> id3Frames(const std::string& path) {
+    std::vector<Id3Frame> frames;
+    if (path.empty()) return frames;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return frames;
+    struct stat st {};
+    unsigned char head[10];
+    if (fstat(fd, &st) != 0 || pread(fd, head, 10, 0) != 10 || std::memcmp(head, "ID3", 3) != 0 ||
+        (head[3] != 3 && head[3] != 4) || ((head[6] | head[7] | head[8] | head[9]) & 0x80)) {
+        close(fd);
+        return frames;
+    }
+    int version = head[3], flags = head[5];
+    // A tag said to run past the end of the file is read up to there.
+    std::uint64_t size = std::min<std::uint64_t>(synchsafe(head + 6), static_cast<std::uint64_t>(st.st_size) - 10);
+    std::string tag(size, '\0');
+    bool read = pread(fd, tag.data(), size, 10) == static_cast<ssize_t>(size);
+    close(fd);
+    if (!read) return frames;
+    // A version 3 tag is unsynchronised as a whole, a version 4 tag frame
+    // by frame.
+    if (version == 3 && (flags & 0x80)) tag = resynchronised(tag);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(tag.data());
+    std::uint64_t at = 0;
+    if (flags & 0x40) { // an extended header
+        if (tag.size() < 4) return frames;
+        at = version == 3 ? 4 + bigEndian32(bytes) : synchsafe(bytes);
+    }
+    // Frames up to the padding (a zero byte), each after a header of its
+    // id, its size and two bytes of flags.
+    while (at + 10 <= tag.size() && bytes[at] != 0) {
+        const unsigned char* p = bytes + at;
+        Id3Frame frame;
+        frame.id.assign(tag, at, 4);
+        for (char c : frame.id)
+            if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
+                return frames;
+        std::uint64_t length = version == 3 ? bigEndian32(p + 4) : synchsafe(p + 4);
+        if (length > tag.size() - at - 10) break;
+        std::string body = tag.substr(at + 10, length);
+        int f = p[9];
+        // Grouping and a data length ahead of the content are read past;
+        // compressed or encrypted content is left unread.
+        bool sealed = version == 3 ? (f & 0xC0) != 0 : (f & 0x0C) != 0;
+        std::size_t skip = version == 3 ? ((f & 0x20) ? 1 : 0) : ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
+        if (!sealed && skip <= body.size()) {
+            body.erase(0, skip);
+            if (version == 4 && (f & 0x02)) body = resynchronised(body);
+            frame.readable = true;
+            int encoding = body.empty() ? 0 : static_cast<unsigned char>(body[0]);
+            std::string rest = body.empty() ? "" : body.substr(1);
+            std::size_t used = 0;
+            if (frame.id == "COMM" || frame.id == "USLT") {
+                rest = rest.size() > 3 ? rest.substr(3) : ""; // past the language
+                frame.description = id3Text(rest, encoding, &used);
+                frame.value = id3Text(rest.substr(used), encoding);
+            } else if (frame.id == "TXXX" || frame.id == "WXXX") {
+                frame.description = id3Text(rest, encoding, &used);
+                frame.value = id3Text(rest.substr(used), frame.id == "WXXX" ? 0 : encoding);
+            } else if (frame.id[0] == 'T') {
+                frame.value = id3Text(rest, encoding);
+            } else if (frame.id[0] == 'W') {
+                frame.value = id3Text(body, 0);
+            } else if (frame.id == "APIC") {
+                frame.value = body.empty() ? "" : "picture";
+            }
+        }
+        frames.push_back(frame);
+        at += 10 + length;
+    }
+    return frames;
 }

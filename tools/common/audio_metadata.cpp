@@ -136,6 +136,95 @@ std::vector<std::string> tagsLeftOut(const std::vector<std::pair<std::string, st
     return left;
 }
 
+// The text field libsndfile fills from an ID3v2 frame, or -1.
+int id3Kind(const std::string& id) {
+    static const std::pair<const char*, int> kinds[] = {
+        {"TIT2", SF_STR_TITLE},       {"TCOP", SF_STR_COPYRIGHT}, {"TSSE", SF_STR_SOFTWARE}, {"TPE1", SF_STR_ARTIST},
+        {"COMM", SF_STR_COMMENT},     {"TDRC", SF_STR_DATE},      {"TYER", SF_STR_DATE},     {"TALB", SF_STR_ALBUM},
+        {"TRCK", SF_STR_TRACKNUMBER}, {"TCON", SF_STR_GENRE},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (id == name) return kind;
+    return -1;
+}
+
+// How a warning names an ID3v2 frame: "TENC (encoded by)", "COMM (comment
+// 'desc')".
+std::string id3Name(const Id3Frame& frame) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"TALB", "album"},
+        {"TBPM", "BPM"},
+        {"TCOM", "composer"},
+        {"TCON", "genre"},
+        {"TCOP", "copyright"},
+        {"TDRC", "recording time"},
+        {"TENC", "encoded by"},
+        {"TEXT", "lyricist"},
+        {"TIT1", "grouping"},
+        {"TIT2", "title"},
+        {"TIT3", "subtitle"},
+        {"TKEY", "key"},
+        {"TLAN", "language"},
+        {"TLEN", "length"},
+        {"TPE1", "artist"},
+        {"TPE2", "band"},
+        {"TPE3", "conductor"},
+        {"TPE4", "remixed by"},
+        {"TPOS", "part of set"},
+        {"TPUB", "publisher"},
+        {"TRCK", "track number"},
+        {"TSRC", "ISRC"},
+        {"TSSE", "encoder settings"},
+        {"TYER", "year"},
+        {"TXXX", "user text"},
+        {"WXXX", "user link"},
+        {"COMM", "comment"},
+        {"USLT", "lyrics"},
+        {"APIC", "picture"},
+    };
+    std::string what = frame.id[0] == 'W' ? "link" : "text";
+    for (const auto& [id, name] : names)
+        if (frame.id == id) what = name;
+    if (!frame.description.empty()) what += " '" + frame.description + "'";
+    return frame.id + " (" + what + ")";
+}
+
+// The frames of an ID3v2 tag that carry a value and that libsndfile leaves
+// out of `strings`: those of no text field, and of each text field all but
+// the one whose value it took.  Text fields the output cannot hold get a
+// warning of their own.
+std::vector<std::string> id3TagsLeftOut(const std::vector<Id3Frame>& frames,
+                                        const std::vector<std::pair<int, std::string>>& strings) {
+    std::vector<std::size_t> carried; // for each text field, the last frame of its value
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        int kind = id3Kind(frames[i].id);
+        if (kind < 0 || !frames[i].readable) continue;
+        for (const auto& [k, text] : strings)
+            if (k == kind && text == frames[i].value) {
+                carried.erase(std::remove_if(carried.begin(), carried.end(),
+                                             [&](std::size_t j) { return id3Kind(frames[j].id) == kind; }),
+                              carried.end());
+                carried.push_back(i);
+            }
+    }
+    std::vector<std::string> left;
+    std::vector<std::pair<std::string, std::size_t>> seen; // name, and its count
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Id3Frame& frame = frames[i];
+        bool tag =
+            frame.id[0] == 'T' || frame.id[0] == 'W' || frame.id == "COMM" || frame.id == "USLT" || frame.id == "APIC";
+        if (!tag || std::find(carried.begin(), carried.end(), i) != carried.end()) continue;
+        if (frame.readable && frame.value.empty()) continue;
+        std::string name = id3Name(frame);
+        std::size_t n = 1;
+        for (auto& [k, count] : seen)
+            if (k == name) n = ++count;
+        if (n == 1) seen.emplace_back(name, 1);
+        left.push_back(n == 1 ? name : ordinal(n) + " " + name);
+    }
+    return left;
+}
+
 // The body of a bext chunk: the fields of `broadcast` (an
 // SF_BROADCAST_INFO of any history length), its coding history up to its
 // first zero byte, and `line` with a line break after it.
@@ -233,6 +322,8 @@ void readMetadata(SNDFILE* file, const std::string& path, AudioMetadata* metadat
         sf_command(file, SFC_GET_INSTRUMENT, &metadata->instrument, sizeof metadata->instrument) == SF_TRUE;
     if (chunkThere(file, "iXML")) metadata->ixml = chunkBytes(file, "iXML");
     metadata->tagsLeftOut = tagsLeftOut(flacTags(path), metadata->strings);
+    for (std::string& tag : id3TagsLeftOut(id3Frames(path), metadata->strings))
+        metadata->tagsLeftOut.push_back(std::move(tag));
 }
 
 std::string writeMetadata(SNDFILE* file, int format, int sampleRate, int channels, const AudioMetadata& metadata) {

@@ -59,3 +59,15 @@ std::string cueLabelChunk(const std::vector<CuePoint>& cues);
 // A FLAC file's tags (its Vorbis comments) in their order, as key and
 // value; none if `path` is empty or no FLAC file.
 std::vector<std::pair<std::string, std::string>> flacTags(const std::string& path);
+
+// A frame of an ID3v2 tag: its id ("TENC"), the description of a COMM,
+// USLT, TXXX or WXXX, and its text as UTF-8 ("picture" for an APIC);
+// `readable` false where its content is compressed or encrypted, and
+// left unread.
+struct Id3Frame {
+    std::string id, description, value;
+    bool readable = false;
+};
+// The frames of the ID3v2 tag (version 2.3 or 2.4) at the start of the
+// file at `path`, in their order; none if it has none.
+std::vector<Id3Frame> id3Frames(const std::string& path);
