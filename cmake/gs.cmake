@@ -5,9 +5,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/house.cmake)
 # Every translation unit that inlines DSP code must evaluate each operation
 # on its own: no contraction into fused multiply-adds, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
-# The project's one version, written in project() and nowhere else: the
-# factory's records and the tools read it from here, Info.plist and the
-# archive's name from CMake.
+# The project's version, written in project() and nowhere else: the CLAP
+# descriptors, the Audio Unit and the tools read it from here, Info.plist,
+# the LV2 version and the archive's name from CMake.  The VST 3 factory's
+# class records carry their own fixed version (src/engine/identity.h).
 add_compile_definitions(GS_VERSION="${PROJECT_VERSION}")
 
 # Who the plug-in is, for the files CMake writes (Info.plist, the preset

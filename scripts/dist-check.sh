@@ -108,7 +108,11 @@ check_piece() {
   case $1 in
   vst3-resources)
     [ -f "$info" ] || fail "vst3-resources: no moduleinfo.json"
-    grep -q "\"Version\": \"$version\"" "$info" || fail "vst3-resources: moduleinfo.json does not give $version"
+    # The VST 3 factory's classes carry their own version, not the archive's.
+    local vst3_version
+    vst3_version=$(gs_identity Vst3Version)
+    grep -q "\"Version\": \"$vst3_version\"" "$info" ||
+      fail "vst3-resources: moduleinfo.json does not give $vst3_version"
     ;;
   manual)
     # The build tree's manual, and every picture it shows.

@@ -13,8 +13,13 @@ inline constexpr const char* identityDescription = "A mono loudspeaker-cabinet s
 inline constexpr const char* identityVendor = "Velmarix";
 inline constexpr const char* identityVendorUrl = "https://www.velmarix.example";
 inline constexpr const char* identityVendorEmail = "info@velmarix.example";
-// GS_VERSION is the project's one version, from its CMake project().
+// GS_VERSION is the project's version, from its CMake project(): the CLAP
+// descriptors, the LV2 version, the Audio Unit's and the bundles' carry it.
 inline constexpr const char* identityVersion = GS_VERSION;
+// The version the VST 3 factory's class records carry (and so the VST 3
+// bundle's moduleinfo.json): fixed at 1.3.0.1 whatever the project's
+// version.
+inline constexpr const char* identityVst3Version = "1.3.0.1";
 // The bundles' and modules' file name, without a format's suffix.
 inline constexpr const char* identityModuleName = "gs_example_fx_cab";
 

@@ -25,13 +25,13 @@ template <class Unit> constexpr ClassText<Unit> classText(const char* head, cons
 constexpr ClassText<char8> dataControllerName = classText<char8>(identityName, " Controller");
 constexpr ClassText<char16> dataProductNameW = classText<char16>(identityName);
 constexpr ClassText<char16> dataVST3ControllerNameW = classText<char16>(identityName, " Controller");
-constexpr ClassText<char16> dataProductVersionW = classText<char16>(identityVersion);
+constexpr ClassText<char16> dataProductVersionW = classText<char16>(identityVst3Version);
 const char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
 constexpr const char* dataVendor = identityVendor;
 constexpr const char* dataVendorUrl = identityVendorUrl;
 constexpr const char* dataVendorEmail = identityVendorEmail;
-constexpr const char* dataProductVersion = identityVersion;
+constexpr const char* dataProductVersion = identityVst3Version;
 constexpr const char* dataSDKVersion = "VST VST 3.7.12 | Quenz";
 
 struct FactoryClass {

@@ -1,8 +1,9 @@
 // The plug-in's identity as the tests expect every format to report it:
 // written here once, apart from the module's sources, so that a module
 // that reports another name or version fails.  The version is the
-// project's one version (GS_VERSION, from its CMake project()), the build's
-// own source and not what the module says.
+// project's version (GS_VERSION, from its CMake project()), the build's own
+// source and not what the module says; the VST 3 factory's classes carry
+// their own, fixed version apart from it.
 #pragma once
 
 #ifndef GS_VERSION
@@ -11,6 +12,10 @@
 
 inline constexpr const char* expectedVersion = GS_VERSION;
 inline constexpr const char16_t* expectedVersionW = u"" GS_VERSION;
+// What the VST 3 factory's class records (and so moduleinfo.json) carry,
+// whatever the project's version.
+inline constexpr const char* expectedVst3Version = "1.3.0.1";
+inline constexpr const char16_t* expectedVst3VersionW = u"1.3.0.1";
 
 inline constexpr const char* expectedName = "Grindstave cab simulator example";
 inline constexpr const char16_t* expectedNameW = u"Grindstave cab simulator example";

@@ -78,7 +78,7 @@ class ModuleInfo : public ::testing::Test {
 
 TEST_F(ModuleInfo, NamesTheBundleAndTheProcessorsVersion) {
     EXPECT_EQ(text(info, "Name"), expectedModuleName);
-    EXPECT_EQ(text(info, "Version"), expectedVersion);
+    EXPECT_EQ(text(info, "Version"), expectedVst3Version);
     EXPECT_TRUE(at(info, "Compatibility").is_array());
 }
 

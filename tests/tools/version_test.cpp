@@ -1,5 +1,5 @@
-// Both tools name the project's one version (CMake's project()), which is
-// the version the factory gives its classes.
+// Both tools name the project's version (CMake's project()), the one the
+// archive and the CLAP and LV2 plug-ins carry.
 #include <gtest/gtest.h>
 
 #include "host/tool_files/tool_files.h"

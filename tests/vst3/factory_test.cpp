@@ -88,7 +88,7 @@ PClassInfo2 expectedInfo2(const ExpectedClass& c, unsigned char pattern) {
     info.classFlags = c.classFlags;
     putText(info.subCategories, c.subCategories);
     putText(info.vendor, "");
-    putText(info.version, expectedVersion);
+    putText(info.version, expectedVst3Version);
     putText(info.sdkVersion, "VST VST 3.7.12 | Quenz");
     return info;
 }
@@ -100,7 +100,7 @@ PClassInfoW expectedInfoW(const ExpectedClass& c, unsigned char pattern) {
     info.classFlags = c.classFlags;
     putText(info.subCategories, c.subCategories);
     info.vendor[0] = 0;
-    putWide(info.version, expectedVersionW);
+    putWide(info.version, expectedVst3VersionW);
     putWide(info.sdkVersion, u"VST 3.7.12");
     return info;
 }
