@@ -63,9 +63,12 @@ while read -r name platform tree from to; do
   if [ "$platform" = all ] && [ -n "${missing[$name]:-}" ]; then fail "$name is needed: ${missing[$name]}"; fi
 done < <(pieces)
 
-# Every module's factory answers the same: the trees' moduleinfo.json files agree.
+# Every module's factory answers the same: the trees' moduleinfo.json files
+# agree.  The VST 3 factory's classes carry their own version, not the
+# archive's.
 info=$release/$product.vst3/Contents/Resources/moduleinfo.json
-grep -q "\"Version\": \"$version\"" "$info" || fail "$info does not give the version $version"
+vst3_version=$(gs_identity Vst3Version)
+grep -q "\"Version\": \"$vst3_version\"" "$info" || fail "$info does not give the VST 3 class version $vst3_version"
 for tree in $(pieces | awk '{print $3}' | sort -u); do
   other=$GS_OUT/$tree/$product.vst3/Contents/Resources/moduleinfo.json
   [ ! -f "$other" ] || cmp -s "$info" "$other" || fail "$tree's moduleinfo.json differs from release's"
