@@ -157,6 +157,30 @@ gs_aborted() {
   grep -q -E "$gs_heap_message" "$2"
 }
 
+# gs_ardour_lua LOG FRESH SCRIPT [ARGS...]: ardour7-lua SCRIPT ARGS, its
+# output in LOG.  Ardour 7.3 now and then dies by a signal there too (a
+# segmentation fault while it makes a session); such a run is Ardour's, not
+# the script's, and is tried again, three times at most after the first,
+# with FRESH (the folder the script makes, or -) removed before each try.
+# A plain failure is returned at once.
+gs_ardour_lua() {
+  local log=$1 fresh=$2 try status
+  shift 2
+  for try in 1 2 3 4; do
+    [ "$fresh" = - ] || rm -rf "$fresh"
+    timeout 300 ardour7-lua "$@" >"$log" 2>&1
+    status=$?
+    if gs_aborted "$status" "$log"; then
+      echo "ardour7-lua $(basename "$1") aborted (status $status), try $try of 4: run again"
+      mv "$log" "$log.aborted-$try"
+      continue
+    fi
+    return $status
+  done
+  echo "ardour7-lua $(basename "$1") aborted four times"
+  return 1
+}
+
 # gs_ardour_export LOG OUT SESSION SNAPSHOT: ardour7-export of the session
 # folder SESSION's snapshot SNAPSHOT into OUT (32-bit float WAV), its output
 # in LOG.  Ardour 7.3's exporter now and then corrupts its own heap, dry

@@ -56,14 +56,14 @@ scan_has 'n_inputs="1" n_outputs="1" n_aux_inputs="0" n_aux_outputs="0"'
 
 echo "--- session"
 session=$work/session
-timeout 300 ardour7-lua "$lua/make_session.lua" "$session" cab >"$work/make.log" 2>&1 ||
+gs_ardour_lua "$work/make.log" "$session" "$lua/make_session.lua" "$session" cab ||
   { quiet <"$work/make.log"; fail "making the session failed"; }
 quiet <"$work/make.log"
 grep -q "plugin: Grindstave cab simulator example | Velmarix | Fx|Filter | 1 in 1 out" "$work/make.log" ||
   fail "the plug-in is not on a mono track"
 
 echo "--- reopened"
-timeout 300 ardour7-lua "$lua/reopen_session.lua" "$session" cab >"$work/reopen.log" 2>&1 ||
+gs_ardour_lua "$work/reopen.log" - "$lua/reopen_session.lua" "$session" cab ||
   { quiet <"$work/reopen.log"; fail "reopening the session failed"; }
 quiet <"$work/reopen.log"
 for want in "Cutoff low = 25.000000" "Cutoff high = 75.000000" "Tone = 62.500000"; do
@@ -96,7 +96,7 @@ echo "--- presets"
 presets=$GS_OUT/$dir/presets
 folder="$HOME/.vst3/presets/Velmarix/Grindstave cab simulator example"
 mkdir -p "$folder" && cp "$presets"/*.vstpreset "$folder/"
-timeout 300 ardour7-lua "$lua/presets.lua" "$work/presets" presets >"$work/presets.log" 2>&1 ||
+gs_ardour_lua "$work/presets.log" "$work/presets" "$lua/presets.lua" "$work/presets" presets ||
   { quiet <"$work/presets.log"; fail "the preset session failed"; }
 grep "^preset " "$work/presets.log"
 bytes() { od -An -tx1 -j48 -N12 "$1" | tr -d ' \n'; }
