@@ -157,17 +157,33 @@ gs_aborted() {
   grep -q -E "$gs_heap_message" "$2"
 }
 
-# gs_ardour_lua LOG FRESH SCRIPT [ARGS...]: ardour7-lua SCRIPT ARGS, its
+# gs_ardour_keep FOLDER LOG, gs_ardour_restore FOLDER LOG: what a run of
+# Ardour on the session FOLDER finds, kept beside LOG before the first try
+# (nothing, if the folder is not there yet) and put back before each try, so
+# that a try after a crash starts from the same files as the first, and
+# nothing the crashed run left in the session (its saved state, its
+# recovery files) reaches the next.
+gs_ardour_keep() {
+  rm -rf "$2.before"
+  if [ -d "$1" ]; then cp -a "$1" "$2.before"; fi
+}
+gs_ardour_restore() {
+  rm -rf "$1"
+  if [ -d "$2.before" ]; then cp -a "$2.before" "$1"; fi
+}
+
+# gs_ardour_lua LOG FOLDER SCRIPT [ARGS...]: ardour7-lua SCRIPT ARGS, its
 # output in LOG.  Ardour 7.3 now and then dies by a signal there too (a
 # segmentation fault while it makes a session); such a run is Ardour's, not
 # the script's, and is tried again, three times at most after the first,
-# with FRESH (the folder the script makes, or -) removed before each try.
-# A plain failure is returned at once.
+# on FOLDER (the session the script makes or changes) as it was before the
+# first try (gs_ardour_keep).  A plain failure is returned at once.
 gs_ardour_lua() {
-  local log=$1 fresh=$2 try status
+  local log=$1 folder=$2 try status
   shift 2
+  gs_ardour_keep "$folder" "$log"
   for try in 1 2 3 4; do
-    [ "$fresh" = - ] || rm -rf "$fresh"
+    gs_ardour_restore "$folder" "$log"
     timeout 300 ardour7-lua "$@" >"$log" 2>&1
     status=$?
     if gs_aborted "$status" "$log"; then
@@ -175,6 +191,7 @@ gs_ardour_lua() {
       mv "$log" "$log.aborted-$try"
       continue
     fi
+    rm -rf "$log.before"
     return $status
   done
   echo "ardour7-lua $(basename "$1") aborted four times"
@@ -188,7 +205,8 @@ gs_ardour_lua() {
 # corruption", "free(): invalid next size", in its export channels'
 # destructor); an export whose process went that way may have written wrong
 # samples, so it is never used: the export runs again, three times at most
-# after the first.  Once in a few hundred runs it hangs instead, having
+# after the first, on the session as it was before the first try.  Once in
+# a few hundred runs it hangs instead, having
 # written only a header; an export takes a few seconds here, so one that has
 # not ended after 60 s is stopped and treated as an aborted one.
 # What is returned is an export that exited cleanly: status 0, no abort
@@ -196,7 +214,9 @@ gs_ardour_lua() {
 # aborted try wrote stays beside OUT and LOG, named .aborted-TRY.
 gs_ardour_export() {
   local log=$1 out=$2 session=$3 snapshot=$4 try status why
+  gs_ardour_keep "$session" "$log"
   for try in 1 2 3 4; do
+    gs_ardour_restore "$session" "$log"
     rm -f "$out"
     timeout -k 10 60 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
     status=$?
@@ -210,6 +230,7 @@ gs_ardour_export() {
     fi
     [ "$status" = 0 ] || { cat "$log"; echo "ardour7-export $snapshot failed (status $status)"; return 1; }
     why=$(gs_wav_complete "$out") || { cat "$log"; echo "ardour7-export $snapshot exited cleanly, but $why"; return 1; }
+    rm -rf "$log.before"
     return 0
   done
   echo "ardour7-export $snapshot aborted four times"

@@ -63,7 +63,7 @@ grep -q "plugin: Grindstave cab simulator example | Velmarix | Fx|Filter | 1 in 
   fail "the plug-in is not on a mono track"
 
 echo "--- reopened"
-gs_ardour_lua "$work/reopen.log" - "$lua/reopen_session.lua" "$session" cab ||
+gs_ardour_lua "$work/reopen.log" "$session" "$lua/reopen_session.lua" "$session" cab ||
   { quiet <"$work/reopen.log"; fail "reopening the session failed"; }
 quiet <"$work/reopen.log"
 for want in "Cutoff low = 25.000000" "Cutoff high = 75.000000" "Tone = 62.500000"; do

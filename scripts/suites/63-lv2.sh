@@ -174,7 +174,7 @@ session=$work/session
     { quiet <"$work/make.log"; fail "making the session failed"; }
   grep -q "plugin: Grindstave cab simulator example | Velmarix | Filter Plugin | 1 in 1 out" "$work/make.log" ||
     { quiet <"$work/make.log"; fail "the LV2 plug-in is not on a mono track"; }
-  gs_ardour_lua "$work/reopen.log" - "$lua/reopen_session.lua" "$session" cab ||
+  gs_ardour_lua "$work/reopen.log" "$session" "$lua/reopen_session.lua" "$session" cab ||
     { quiet <"$work/reopen.log"; fail "reopening the session failed"; }
   for want in "Cutoff low = 25.000000" "Cutoff high = 75.000000" "Tone = 62.500000"; do
     grep -q -F "$want" "$work/reopen.log" || { quiet <"$work/reopen.log"; fail "the reopened plug-in lost $want"; }
@@ -199,7 +199,7 @@ echo "--- Ardour: presets"
 own=$GS_ROOT/tests/lv2/ardour
 (
   export HOME=$work/home
-  gs_ardour_lua "$work/presets.log" - "$own/presets.lua" "$session" cab ||
+  gs_ardour_lua "$work/presets.log" "$session" "$own/presets.lua" "$session" cab ||
     { quiet <"$work/presets.log"; fail "loading the presets failed"; }
 ) || exit 1
 grep "^preset " "$work/presets.log"
@@ -226,7 +226,7 @@ echo "--- Ardour: bypass"
 # sees it.
 (
   export HOME=$work/home
-  gs_ardour_lua "$work/bypass.log" - "$own/bypass.lua" "$session" cab 96000 144000 ||
+  gs_ardour_lua "$work/bypass.log" "$session" "$own/bypass.lua" "$session" cab 96000 144000 ||
     { quiet <"$work/bypass.log"; fail "the bypass session failed"; }
   gs_ardour_export "$work/export-bypass.log" "$work/bypass.wav" "$session" bypass || fail "exporting bypass"
 ) || exit 1
