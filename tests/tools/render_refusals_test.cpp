@@ -13,7 +13,7 @@
 
 #include "host/loader.h"
 #include "host/tool_files/tool_files.h"
-#include "special_file.h"
+#include "non_regular_file.h"
 
 namespace {
 
@@ -206,25 +206,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "--bundle takes the VST 3 bundle (a folder named gs_example_fx_cab.vst3), not a CLAP module"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
-struct SpecialCase {
+struct NonRegularCase {
     const char* name;
-    Special kind;
+    NonRegular kind;
     int links;          // between the name given and the file: none, or a chain
     const char* option; // "-o" or "--save-preset"
 };
 
-void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NonRegularCase& c, std::ostream* os) { *os << c.name; }
 
-class RenderLeavesSpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+class RenderLeavesNonRegularFiles : public ::testing::TestWithParam<NonRegularCase> {};
 
-TEST_P(RenderLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
-    const SpecialCase& c = GetParam();
+TEST_P(RenderLeavesNonRegularFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
+    const NonRegularCase& c = GetParam();
     ScratchDir dir;
     std::string extension = std::string(c.option) == "-o" ? ".wav" : ".vstpreset";
-    std::string special = dir.file("special" + extension), why;
-    if (!makeSpecial(c.kind, special, &why)) GTEST_SKIP() << why;
+    std::string node = dir.file("node" + extension), why;
+    if (!makeNonRegular(c.kind, node, &why)) GTEST_SKIP() << why;
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    std::string named = special;
+    std::string named = node;
     for (int i = 1; i <= c.links; ++i) {
         std::string link = dir.file("link" + std::to_string(i) + extension);
         ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
@@ -242,8 +242,8 @@ TEST_P(RenderLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
     ProgramResult r = runRender(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
-    std::string says = c.links ? named + ": leads to " + specialKind(c.kind) + " (" + special + "), not a file"
-                               : named + ": is " + specialKind(c.kind) + ", not a file";
+    std::string says = c.links ? named + ": leads to " + nonRegularKind(c.kind) + " (" + node + "), not a file"
+                               : named + ": is " + nonRegularKind(c.kind) + ", not a file";
     EXPECT_NE(r.stderrText.find(says), std::string::npos) << r.stderrText;
     std::map<std::string, std::string> after;
     for (const std::string& name : dir.entries())
@@ -252,19 +252,19 @@ TEST_P(RenderLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderLeavesSpecialFiles,
-    ::testing::Values(SpecialCase{"OutputIsADevice", Special::Device, 0, "-o"},
-                      SpecialCase{"OutputLinksToADevice", Special::Device, 1, "-o"},
-                      SpecialCase{"OutputLinksThroughALinkToADevice", Special::Device, 2, "-o"},
-                      SpecialCase{"OutputIsAFifo", Special::Fifo, 0, "-o"},
-                      SpecialCase{"OutputLinksToAFifo", Special::Fifo, 1, "-o"},
-                      SpecialCase{"OutputIsASocket", Special::Socket, 0, "-o"},
-                      SpecialCase{"OutputLinksToASocket", Special::Socket, 1, "-o"},
-                      SpecialCase{"PresetIsADevice", Special::Device, 0, "--save-preset"},
-                      SpecialCase{"PresetLinksToADevice", Special::Device, 1, "--save-preset"},
-                      SpecialCase{"PresetIsAFifo", Special::Fifo, 0, "--save-preset"},
-                      SpecialCase{"PresetLinksThroughALinkToASocket", Special::Socket, 2, "--save-preset"}),
-    [](const ::testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
+    Cases, RenderLeavesNonRegularFiles,
+    ::testing::Values(NonRegularCase{"OutputIsADevice", NonRegular::Device, 0, "-o"},
+                      NonRegularCase{"OutputLinksToADevice", NonRegular::Device, 1, "-o"},
+                      NonRegularCase{"OutputLinksThroughALinkToADevice", NonRegular::Device, 2, "-o"},
+                      NonRegularCase{"OutputIsAFifo", NonRegular::Fifo, 0, "-o"},
+                      NonRegularCase{"OutputLinksToAFifo", NonRegular::Fifo, 1, "-o"},
+                      NonRegularCase{"OutputIsASocket", NonRegular::Socket, 0, "-o"},
+                      NonRegularCase{"OutputLinksToASocket", NonRegular::Socket, 1, "-o"},
+                      NonRegularCase{"PresetIsADevice", NonRegular::Device, 0, "--save-preset"},
+                      NonRegularCase{"PresetLinksToADevice", NonRegular::Device, 1, "--save-preset"},
+                      NonRegularCase{"PresetIsAFifo", NonRegular::Fifo, 0, "--save-preset"},
+                      NonRegularCase{"PresetLinksThroughALinkToASocket", NonRegular::Socket, 2, "--save-preset"}),
+    [](const ::testing::TestParamInfo<NonRegularCase>& info) { return std::string(info.param.name); });
 
 struct AutomationFileCase {
     const char* name;
@@ -283,7 +283,8 @@ TEST_P(RenderAutomationFile, IsRefusedWithExit2AndTheReason) {
     ScratchDir dir;
     ASSERT_TRUE(writeAudio(dir.file("in.wav"), noise(4800, 4), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     std::string why;
-    if (std::string(c.file) == "device" && !makeSpecial(Special::Device, dir.file("device"), &why)) GTEST_SKIP() << why;
+    if (std::string(c.file) == "device" && !makeNonRegular(NonRegular::Device, dir.file("device"), &why))
+        GTEST_SKIP() << why;
     {
         std::ofstream long_(dir.file("long.txt"));
         long_ << "0.01 tone 20\n0.02 tone 30 # " << std::string(70000, 'x') << "\n";

@@ -20,7 +20,7 @@
 
 #include "host/loader.h"
 #include "host/tool_files/tool_files.h"
-#include "special_file.h"
+#include "non_regular_file.h"
 
 namespace {
 
@@ -130,36 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"GnuplotStopsReading", "folder/out.png", "exit 0", "gnuplot failed"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
-struct SpecialCase {
+struct NonRegularCase {
     const char* name;
-    Special kind;
+    NonRegular kind;
     bool linked; // named through a symbolic link
 };
 
-void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NonRegularCase& c, std::ostream* os) { *os << c.name; }
 
-class ResponseLeavesSpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+class ResponseLeavesNonRegularFiles : public ::testing::TestWithParam<NonRegularCase> {};
 
-TEST_P(ResponseLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
-    const SpecialCase& c = GetParam();
+TEST_P(ResponseLeavesNonRegularFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
+    const NonRegularCase& c = GetParam();
     ScratchDir dir;
     std::string why;
-    if (!makeSpecial(c.kind, dir.file("special.png"), &why)) GTEST_SKIP() << why;
+    if (!makeNonRegular(c.kind, dir.file("node.png"), &why)) GTEST_SKIP() << why;
     if (c.linked) {
-        ASSERT_EQ(symlink("special.png", dir.file("link.png").c_str()), 0);
+        ASSERT_EQ(symlink("node.png", dir.file("link.png").c_str()), 0);
     }
     std::map<std::string, std::string> before;
     for (const std::string& name : dir.entries())
         before[name] = fileIdentity(dir.file(name));
-    std::string named = c.linked ? "link.png" : "special.png";
+    std::string named = c.linked ? "link.png" : "node.png";
 
     ProgramResult r = runResponse(dir, {"-o", named});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.stdoutText, "");
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
     std::string says = c.linked
-                           ? "link.png: leads to " + std::string(specialKind(c.kind)) + " (special.png), not a file"
-                           : "special.png: is " + std::string(specialKind(c.kind)) + ", not a file";
+                           ? "link.png: leads to " + std::string(nonRegularKind(c.kind)) + " (node.png), not a file"
+                           : "node.png: is " + std::string(nonRegularKind(c.kind)) + ", not a file";
     EXPECT_NE(r.stderrText.find(says), std::string::npos) << r.stderrText;
     std::map<std::string, std::string> after;
     for (const std::string& name : dir.entries())
@@ -167,13 +167,13 @@ TEST_P(ResponseLeavesSpecialFiles, AsTheyAreWithOneLineNamingWhatTheyAre) {
     EXPECT_TRUE(after == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResponseLeavesSpecialFiles,
-                         ::testing::Values(SpecialCase{"Device", Special::Device, false},
-                                           SpecialCase{"LinkToADevice", Special::Device, true},
-                                           SpecialCase{"Fifo", Special::Fifo, false},
-                                           SpecialCase{"LinkToAFifo", Special::Fifo, true},
-                                           SpecialCase{"LinkToASocket", Special::Socket, true}),
-                         [](const ::testing::TestParamInfo<SpecialCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseLeavesNonRegularFiles,
+                         ::testing::Values(NonRegularCase{"Device", NonRegular::Device, false},
+                                           NonRegularCase{"LinkToADevice", NonRegular::Device, true},
+                                           NonRegularCase{"Fifo", NonRegular::Fifo, false},
+                                           NonRegularCase{"LinkToAFifo", NonRegular::Fifo, true},
+                                           NonRegularCase{"LinkToASocket", NonRegular::Socket, true}),
+                         [](const ::testing::TestParamInfo<NonRegularCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -13,16 +13,16 @@
 #include <cstring>
 #include <string>
 
-enum class Special { Device, Fifo, Socket };
+enum class NonRegular { Device, Fifo, Socket };
 
 // What the tools call it.
-inline const char* specialKind(Special kind) {
+inline const char* nonRegularKind(NonRegular kind) {
     switch (kind) {
-    case Special::Device:
+    case NonRegular::Device:
         return "a character device";
-    case Special::Fifo:
+    case NonRegular::Fifo:
         return "a FIFO";
-    case Special::Socket:
+    case NonRegular::Socket:
         return "a socket";
     }
     return "";
@@ -30,11 +30,11 @@ inline const char* specialKind(Special kind) {
 
 // Makes one at `path`; false with the reason in `why` (only the superuser
 // may make a device node).
-inline bool makeSpecial(Special kind, const std::string& path, std::string* why) {
+inline bool makeNonRegular(NonRegular kind, const std::string& path, std::string* why) {
     int made = -1;
-    if (kind == Special::Device) {
+    if (kind == NonRegular::Device) {
         made = mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3));
-    } else if (kind == Special::Fifo) {
+    } else if (kind == NonRegular::Fifo) {
         made = mkfifo(path.c_str(), 0666);
     } else {
         sockaddr_un address{};
@@ -49,8 +49,9 @@ inline bool makeSpecial(Special kind, const std::string& path, std::string* why)
         if (fd >= 0) close(fd); // the socket file stays
     }
     if (made == 0) return true;
-    *why = kind == Special::Device ? "mknod is not permitted here: " + std::string(std::strerror(errno))
-                                   : "cannot make " + std::string(specialKind(kind)) + ": " + std::strerror(errno);
+    *why = kind == NonRegular::Device
+               ? "mknod is not permitted here: " + std::string(std::strerror(errno))
+               : "cannot make " + std::string(nonRegularKind(kind)) + ": " + std::strerror(errno);
     return false;
 }
 
