@@ -219,13 +219,20 @@ OSStatus renderBlock(auPlugin* p, AudioUnitRenderActionFlags* flags, const Audio
     bool enabled = p->bypass.load(std::memory_order_relaxed) == 0;
     for (enableFade& f : p->fade)
         f.enabled = enabled;
-    if (p->inputChannels == 2) p->dspSecond.cabCoeffs = p->dsp.cabCoeffs;
-    processChannel(&p->dsp, &p->fade[0], inputs[0], outputs[0], frames);
-    if (p->outputChannels == 2) {
-        if (p->inputChannels == 2)
-            processChannel(&p->dspSecond, &p->fade[1], inputs[1], outputs[1], frames);
-        else if (outputs[1] != outputs[0])
-            std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
+    // Two channels in and out, no fade running: both channels side by side.
+    if (p->inputChannels == 2 && p->outputChannels == 2 && enableFadeCabinetOnly(&p->fade[0]) &&
+        enableFadeCabinetOnly(&p->fade[1])) {
+        unsigned said[2];
+        pluginDspProcessPair(&p->dsp, &p->dspSecond, inputs, outputs, frames, said);
+    } else {
+        if (p->inputChannels == 2) p->dspSecond.cabCoeffs = p->dsp.cabCoeffs;
+        processChannel(&p->dsp, &p->fade[0], inputs[0], outputs[0], frames);
+        if (p->outputChannels == 2) {
+            if (p->inputChannels == 2)
+                processChannel(&p->dspSecond, &p->fade[1], inputs[1], outputs[1], frames);
+            else if (outputs[1] != outputs[0])
+                std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
+        }
     }
     intakeEnd(p, frames);
     return noErr;

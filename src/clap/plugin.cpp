@@ -154,6 +154,14 @@ float* channelOf(const clap_audio_buffer_t* buffer, uint32 c) {
 // whether its output is one value; the block is at rest only when both
 // DSPs ran and both are.
 unsigned processStereo(clapPlugin* p, const clap_audio_buffer_t* in, clap_audio_buffer_t* out, uint32 frames) {
+    const float* both[2] = {channelOf(in, 0), channelOf(in, 1)};
+    float* bothOut[2] = {channelOf(out, 0), channelOf(out, 1)};
+    if (frames > 0 && both[0] && both[1] && bothOut[0] && bothOut[1]) {
+        unsigned said[2];
+        pluginDspProcessPair(&p->dsp, &p->dspRight, both, bothOut, frames, said);
+        out->constant_mask = (said[0] & gs_cab_out_constant ? 1 : 0) | (said[1] & gs_cab_out_constant ? 2 : 0);
+        return said[0] & said[1] & gs_cab_out_at_rest;
+    }
     clapFollowLeft(p);
     pluginDsp* dsps[2] = {&p->dsp, &p->dspRight};
     unsigned atRest = gs_cab_out_at_rest;

@@ -39,6 +39,7 @@
 
 #include "dsp/gs_cab.h"
 #include "dsp/gs_cab_glide.h"
+#include "dsp/gs_cab_packed.h"
 #include "dsp/gs_cpu.h"
 #include "dsp/gs_math_lanes8.h"
 
@@ -167,6 +168,8 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
     out[2] = __builtin_shufflevector(ab_hi, cd_hi, 0, 1, 4, 5);
     out[3] = __builtin_shufflevector(ab_hi, cd_hi, 2, 3, 6, 7);
 }
+#include "dsp/gs_cab_packed_steps.h"
+// After the packed steps, which it runs.
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide4
 
@@ -218,6 +221,8 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
     out[6] = __builtin_shufflevector(q2, q2, 4, 5, 6, 7);
     out[7] = __builtin_shufflevector(q3, q3, 4, 5, 6, 7);
 }
+#include "dsp/gs_cab_packed_steps.h"
+// After the packed steps, which it runs.
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide8
 #if defined(__clang__)

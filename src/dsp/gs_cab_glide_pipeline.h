@@ -226,84 +226,55 @@ struct pass_both {
 
 // A gliding run from the block's start for as long as the filters glide;
 // returns how many samples ran (at least one lane group, all of `n` at
-// most).
+// most).  The channels of V (gs_cab_packed.h) at once, each with its
+// memory s[c], input x[c] and output y[c], on the one record c.
 //
-// The four filters run packed in four lanes, each on its own sample: the
-// low-pass on sample t, the high-pass behind it on t-1 (its input, the
-// low-pass's output, was made in the step before), both bumps on t-2 (their
-// input the high-pass's).  Each lane does gs_svf_step's operations in its
-// order, so its values are the scalar step's; the states take three
-// registers instead of twelve.  The first two steps of the run and two
-// more after its last sample keep the lanes that have no sample yet or any
-// more as they are.  The states' previous cutoffs come from the smoothed
-// settings (one sample behind each lane's), so the run's first needs the
-// pairs' states to agree, as they do once a filter pair has run together.
-template <typename InputMap>
-[[gnu::flatten]] inline std::size_t process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y,
-                                                    std::size_t n, InputMap in) {
+// The four filters of each channel run packed in four lanes, each on its
+// own sample (gs_cab_packed.h); the states take three registers instead of
+// twelve.  The first two steps of the run and two more after its last
+// sample keep the lanes that have no sample yet or any more as they are.
+// The states' previous cutoffs come from the smoothed settings (one sample
+// behind each lane's), so the run's first needs the pairs' states to agree,
+// as they do once a filter pair has run together, and the channels' to
+// agree with each other.
+template <typename V, typename InputMap>
+[[gnu::flatten]] inline std::size_t process_gliding_packed(gs_cab_coeffs* c, gs_cab_state* const* s,
+                                                           const float* const* x, float* const* y, std::size_t n,
+                                                           InputMap in) {
     using namespace gs_cab_fast_detail;
+    using P = gs_cab_packed<V>;
+    constexpr std::size_t channels = P::channels;
     glide_run r;
-    run_start(&r, c, s);
+    run_start(&r, c, s[0]);
     pass_both pass;
-    pass.begin(c, s);
+    pass.begin(c, s[0]);
     run_smooth_group(&r);
     run_settle_group(&r);
     pass.run(c, &r, 0);
     if (group < n) run_smooth_group(&r);
 
-    gs_f32x4 H{s->highpass_state.hp_prev, s->lowpass_state.hp_prev, s->bump_high_state.hp_prev,
-               s->bump_low_state.hp_prev};
-    gs_f32x4 B{s->highpass_state.bp_prev, s->lowpass_state.bp_prev, s->bump_high_state.bp_prev,
-               s->bump_low_state.bp_prev};
-    gs_f32x4 L{s->highpass_state.lp_prev, s->lowpass_state.lp_prev, s->bump_high_state.lp_prev,
-               s->bump_low_state.lp_prev};
+    packed_filters<V> f = packed_load<V>(s);
     // One packed step on its packed values `prev` (the previous cutoffs),
-    // `gph`, `ig`, `fs`, `hn` and `gains`; returns the output of the bumps'
-    // sample.  Lanes outside `valid` keep their states.
-    auto step = [&](gs_f32x4 prev, gs_f32x4 gph, gs_f32x4 ig, gs_f32x4 fs, gs_f32x4 hn, gs_f32x4 gains, float xin,
-                    gs_u32x4 valid, bool masked) {
-        float high_pass = H[0];
-        // {L[1], xin, H[0], H[0]} in two shuffles, the fewest on the
-        // chain from the low-pass's output to the high-pass's input.
-        gs_f32x4 xs = __builtin_shufflevector(L, H, 1, 1, 4, 4);
-        xs[1] = xin;
+    // `gph`, `ig`, `fs`, `hn` and `gains`, on the channels' inputs `xin`;
+    // writes the output of the bumps' sample u of each channel, where `out`.
+    // Lanes outside `valid` keep their states.
+    auto step = [&](gs_f32x4 prev, gs_f32x4 gph, gs_f32x4 ig, gs_f32x4 fs, gs_f32x4 hn, gs_f32x4 gains,
+                    const float* xin, gs_u32x4 valid, bool masked, bool out, std::size_t u) {
+        V xs = P::inputs(f.L, f.H, xin);
+        V h_before = f.H;
         gs_f32x4 kz = prev * gph;
-        gs_f32x4 s2 = kz * B;
-        s2 = s2 + L;
-        gs_f32x4 s1 = kz * H;
-        s1 = s1 + B;
-        gs_f32x4 h = fs * s1;
-        h = xs - h;
-        h = h - s2;
-        h = h * hn;
-        gs_f32x4 b = ig * h;
-        b = b + s1;
-        gs_f32x4 l = ig * b;
-        l = l + s2;
-        if (masked) {
-            H = gs_select4(valid, h, H);
-            B = gs_select4(valid, b, B);
-            L = gs_select4(valid, l, L);
-        } else {
-            H = h;
-            B = b;
-            L = l;
-        }
-        float out = gains[0] * b[3];
-        float out_high = gains[1] * b[2];
-        out = out + out_high;
-        float direct = gs_cab_highpass_gain * high_pass;
-        return out + direct;
+        packed_step(&f, P::wide(kz), P::wide(ig), P::wide(fs), P::wide(hn), xs, valid, masked);
+        if (!out) return;
+        for (std::size_t ch = 0; ch < channels; ch++)
+            y[ch][u] = P::output(f.B, h_before, ch, gains[0], gains[1]);
     };
     const packed_track& pt = r.packed;
-    auto packed_step = [&](std::size_t at, float xin, gs_u32x4 valid, bool masked) {
-        return step(pt.cutoff_prev[at], pt.gain_per_hz[at], pt.integ_gain[at], pt.feedback_sum[at], pt.hp_norm[at],
-                    pt.gains[at], xin, valid, masked);
-    };
-    // The lanes whose sample at step t lies among the first `count`.
-    auto lanes_valid = [](std::size_t t, std::size_t count) {
-        auto has = [&](std::size_t back) { return t >= back && t - back < count ? 0xFFFFFFFFu : 0u; };
-        return gs_u32x4{has(1), has(0), has(2), has(2)};
+    auto packed_step_at = [&](std::size_t at, std::size_t t, std::size_t u, gs_u32x4 valid, bool masked) {
+        float xin[channels];
+        for (std::size_t ch = 0; ch < channels; ch++)
+            xin[ch] = in(x[ch][t]);
+        step(pt.cutoff_prev[at], pt.gain_per_hz[at], pt.integ_gain[at], pt.feedback_sum[at], pt.hp_norm[at],
+             pt.gains[at], xin, valid, masked, t >= 2, u);
     };
 
     std::size_t done = n;
@@ -331,10 +302,11 @@ template <typename InputMap>
             std::size_t from = r.smoothed;
             bool first = u0 == 0;
             auto both = [&](std::size_t i) {
+                std::size_t t = u0 + i;
                 if (first && i < 2)
-                    packed_step(base + i, in(x[i]), lanes_valid(i, n), true);
+                    packed_step_at(base + i, t, t - 2, packed_valid(t, n), true);
                 else
-                    y[u0 + i - 2] = packed_step(base + i, in(x[u0 + i]), gs_u32x4{}, false);
+                    packed_step_at(base + i, t, t - 2, gs_u32x4{}, false);
                 if (glide) run_sample_glide(&r, &gains, &g, &stops, from + i);
             };
             static_assert(group == 8);
@@ -356,9 +328,9 @@ template <typename InputMap>
         // The last group, short: its passes and smoothing done before.
         for (std::size_t u = u0; u < n; u++) {
             if (u < 2)
-                packed_step(base + u - u0, in(x[u]), lanes_valid(u, n), true);
+                packed_step_at(base + u - u0, u, u - 2, packed_valid(u, n), true);
             else
-                y[u - 2] = packed_step(base + u - u0, in(x[u]), gs_u32x4{}, false);
+                packed_step_at(base + u - u0, u, u - 2, gs_u32x4{}, false);
         }
     }
     // The two steps after the last sample, their lanes from the records of
@@ -376,19 +348,25 @@ template <typename InputMap>
         auto lanes = [&](const float* high, const float* low) {
             return gs_f32x4{low[at(ub, 0)], high[at(ua, 0)], high[at(uc, 0)], low[at(uc, 0)]};
         };
-        float o = step(prev, lanes(r.high.gain_per_hz, r.low.gain_per_hz), lanes(r.high.integ_gain, r.low.integ_gain),
-                       lanes(r.high.feedback_sum, r.low.feedback_sum), lanes(r.high.hp_norm, r.low.hp_norm),
-                       r.packed.gains[slot(tt)], 0.0f, lanes_valid(tt, done), true);
-        if (tt >= 2) y[tt - 2] = o;
+        const float zeros[channels] = {};
+        step(prev, lanes(r.high.gain_per_hz, r.low.gain_per_hz), lanes(r.high.integ_gain, r.low.integ_gain),
+             lanes(r.high.feedback_sum, r.low.feedback_sum), lanes(r.high.hp_norm, r.low.hp_norm),
+             r.packed.gains[slot(tt)], zeros, packed_valid(tt, done), true, tt >= 2, tt - 2);
     }
     gs_f32x4 v = r.smoothed_values[slot(done - 1)];
-    float high_prev = v[0], low_prev = v[2];
-    s->highpass_state = gs_svf_state{H[0], L[0], B[0], low_prev};
-    s->lowpass_state = gs_svf_state{H[1], L[1], B[1], high_prev};
-    s->bump_high_state = gs_svf_state{H[2], L[2], B[2], high_prev};
-    s->bump_low_state = gs_svf_state{H[3], L[3], B[3], low_prev};
+    packed_store(f, s, v[0], v[2]);
     run_finish(&r, c, done - 1);
     c->bump_high_coeffs = c->lowpass_coeffs;
     c->bump_low_coeffs = c->highpass_coeffs;
     return done;
+}
+
+// process_gliding_packed for one channel.
+template <typename InputMap>
+inline std::size_t process_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
+                                   InputMap in) {
+    gs_cab_state* const states[1] = {s};
+    const float* const inputs[1] = {x};
+    float* const outputs[1] = {y};
+    return process_gliding_packed<gs_f32x4>(c, states, inputs, outputs, n, in);
 }

@@ -10,6 +10,7 @@
 
 #include "dsp/gs_cab.h"
 #include "dsp/gs_cab_fast.h"
+#include "dsp/gs_cab_pair.h"
 
 struct pluginDsp {
     gs_cab_coeffs cabCoeffs;
@@ -115,6 +116,26 @@ inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, flo
         return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input);
     return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input,
                                   pluginDspInputGuard{});
+}
+
+// The stereo plug-ins' block: `left` and `right` each through
+// pluginDspProcess, the right one on the left one's settings (its record
+// taken from the left one first: the right channel follows), with the two
+// channels' filters side by side.  said[c] is what pluginDspProcess would
+// tell of channel c.  In place is allowed, and so is a right input that is
+// the left output.
+inline void pluginDspProcessPair(pluginDsp* left, pluginDsp* right, const float* const* inputs, float* const* outputs,
+                                 std::size_t n, unsigned said[2]) {
+    right->cabCoeffs = left->cabCoeffs;
+    pluginDspGuardState(left);
+    pluginDspGuardState(right);
+    gs_cab_state* const states[2] = {&left->cabState, &right->cabState};
+    const gs_cab_input_kind kinds[2] = {gs_cab_input_of(inputs[0], n), gs_cab_input_of(inputs[1], n)};
+    if ((kinds[0] != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[0], n)) &&
+        (kinds[1] != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[1], n)))
+        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said);
+    else
+        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said, pluginDspInputGuard{});
 }
 
 // Whether the settings have stopped moving: the filters settled and the

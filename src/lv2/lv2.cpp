@@ -75,8 +75,6 @@ void takeControls(lv2Plugin* p) {
     if (p->enabled) takeEnabled(p, *p->enabled);
 }
 
-pluginDsp* dspOf(lv2Plugin* p, std::uint32_t channel) { return channel ? &p->dspRight : &p->dsp; }
-
 // Both channels as they start: the right one a copy of the left one,
 // memory and all.
 void rightAsLeft(lv2Plugin* p) { p->dspRight = p->dsp; }
@@ -87,13 +85,14 @@ bool audioConnected(const lv2Plugin* p) {
     return true;
 }
 
-// The cabinet alone, channel by channel.
+// The cabinet alone: the stereo plug-in's two channels side by side.
 void renderCabinet(lv2Plugin* p, uint32_t sampleCount) {
-    for (std::uint32_t c = 0; c < p->layout->channels; ++c) {
-        const float* inputs[1] = {p->inputs[c]};
-        float* outputs[1] = {p->outputs[c]};
-        pluginDspProcess(dspOf(p, c), inputs, outputs, sampleCount);
+    if (p->layout->channels == 2) {
+        unsigned said[2];
+        pluginDspProcessPair(&p->dsp, &p->dspRight, p->inputs, p->outputs, sampleCount, said);
+        return;
     }
+    pluginDspProcess(&p->dsp, p->inputs, p->outputs, sampleCount);
 }
 
 // Fading, or off: the block in chunks, each copied before the DSP reads it
@@ -105,11 +104,17 @@ void renderFading(lv2Plugin* p, uint32_t sampleCount) {
     const std::uint32_t channels = p->layout->channels;
     for (std::size_t start = 0; start < sampleCount; start += enableFadeChunk) {
         std::size_t n = std::min<std::size_t>(enableFadeChunk, sampleCount - start);
-        for (std::uint32_t c = 0; c < channels; ++c) {
+        for (std::uint32_t c = 0; c < channels; ++c)
             std::copy(p->inputs[c] + start, p->inputs[c] + start + n, dry[c]);
-            const float* inputs[1] = {dry[c]};
-            float* outputs[1] = {wet[c]};
-            pluginDspProcess(dspOf(p, c), inputs, outputs, n);
+        if (channels == 2) {
+            const float* inputs[2] = {dry[0], dry[1]};
+            float* outputs[2] = {wet[0], wet[1]};
+            unsigned said[2];
+            pluginDspProcessPair(&p->dsp, &p->dspRight, inputs, outputs, n, said);
+        } else {
+            const float* inputs[1] = {dry[0]};
+            float* outputs[1] = {wet[0]};
+            pluginDspProcess(&p->dsp, inputs, outputs, n);
         }
         for (std::size_t i = 0; i < n; ++i) {
             enableFadeAdvance(&p->fade);
@@ -175,7 +180,6 @@ void lv2PluginRun(LV2_Handle instance, uint32_t sampleCount) {
         enableFadeSettle(&p->fade);
         p->settleOnNextRun = false;
     }
-    if (p->layout->channels == 2) p->dspRight.cabCoeffs = p->dsp.cabCoeffs; // the right channel follows
     if (!audioConnected(p)) {
         // Nothing to render from or into.
     } else if (!p->activated) {

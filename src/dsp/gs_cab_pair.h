@@ -1,0 +1,98 @@
+// Two channels through the cabinet on one settings record: a stereo track,
+// each channel its own filter memory, both on the same coefficients.
+//
+// gs_cab_process_pair equals gs_cab_process_fast_of run on each channel
+// alone, each from its own copy of the record as it was before the block
+// (the record's updates depend on the record alone, never on the samples,
+// so both copies end alike and one record serves both).  Its faster
+// schedules run the two channels' filter steps side by side, each channel
+// with the operations, in the order, of its own block:
+//  - settled, the two channels' steps share each sample's loop iteration,
+//    so that the processor runs the two chains at once;
+//  - gliding, the coefficient updates are made once for both, and the two
+//    channels' packed filter steps run beside each other, in the eight
+//    lanes of one vector where the processor has AVX2
+//    (gs_cab_glide_pipeline.h).
+// Any block that could take a silent path on one channel, or whose two
+// memories do not hold the same previous cutoffs, runs channel by channel.
+#pragma once
+
+#include <cstddef>
+
+#include "dsp/gs_cab.h"
+#include "dsp/gs_cab_fast.h"
+
+namespace gs_cab_fast_detail {
+
+// Whether the two memories stand where one record's updates leave both:
+// the same previous cutoff in each filter.
+inline bool same_cutoffs_prev(const gs_cab_state* a, const gs_cab_state* b) {
+    return same_bits(a->lowpass_state.cutoff_prev, b->lowpass_state.cutoff_prev) &&
+           same_bits(a->highpass_state.cutoff_prev, b->highpass_state.cutoff_prev) &&
+           same_bits(a->bump_low_state.cutoff_prev, b->bump_low_state.cutoff_prev) &&
+           same_bits(a->bump_high_state.cutoff_prev, b->bump_high_state.cutoff_prev);
+}
+
+// gliding (gs_cab_fast.h) for both channels: the pipeline with both
+// channels' filters, or where it does not apply, channel by channel.
+template <typename InputMap>
+inline std::size_t gliding_pair(gs_cab_coeffs* c, gs_cab_state* const* s, const float* const* x, float* const* y,
+                                std::size_t n, InputMap in) {
+    bool pairs_prev = same_bits(s[0]->lowpass_state.cutoff_prev, s[0]->bump_high_state.cutoff_prev) &&
+                      same_bits(s[0]->highpass_state.cutoff_prev, s[0]->bump_low_state.cutoff_prev);
+    if (!q_settled(c) || !pairs_prev) {
+        std::size_t m = n < segment ? n : segment;
+        gs_cab_coeffs second = *c;
+        if (x[1] == y[0]) process_gliding(&second, s[1], x[1], y[1], m, in);
+        process_gliding(c, s[0], x[0], y[0], m, in);
+        if (x[1] != y[0]) process_gliding(&second, s[1], x[1], y[1], m, in);
+        return m;
+    }
+#if defined(__x86_64__) || defined(_M_X64)
+    if (gs_cab_use_avx2()) return gs_cab_glide8::process_gliding_packed<gs_f32x8>(c, s, x, y, n, in);
+#endif
+    return gs_cab_glide4::process_gliding_packed<gs_f32x4x2>(c, s, x, y, n, in);
+}
+
+} // namespace gs_cab_fast_detail
+
+// Channel c of the block (x[c] into y[c], with its memory *states[c] and
+// its input kind inputs[c], as gs_cab_input_of finds it) as
+// gs_cab_process_fast_of gives it from the record as it is now; the record
+// ends as that leaves it.  said[c] is that call's result.  In place is
+// allowed, and an output may be the other channel's input: every sample's
+// inputs are read before its outputs are written.
+template <typename InputMap = gs_cab_input_as_is>
+inline void gs_cab_process_pair(gs_cab_coeffs* coeffs, gs_cab_state* const states[2], const float* const x[2],
+                                float* const y[2], std::size_t n, const gs_cab_input_kind inputs[2], unsigned said[2],
+                                InputMap in = {}) {
+    using namespace gs_cab_fast_detail;
+    // The block update leaves the filters' records as they are.
+    bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
+                 same_record(coeffs->highpass_coeffs, coeffs->bump_low_coeffs);
+    bool joint = pairs && inputs[0] == gs_cab_input_kind::sound && inputs[1] == gs_cab_input_kind::sound &&
+                 same_cutoffs_prev(states[0], states[1]) && !gs_cab_use_plain();
+    if (!joint) {
+        // The right channel first where its input is the left one's output.
+        gs_cab_coeffs second = *coeffs;
+        if (x[1] == y[0]) said[1] = gs_cab_process_fast_of(&second, states[1], x[1], y[1], n, inputs[1], in);
+        said[0] = gs_cab_process_fast_of(coeffs, states[0], x[0], y[0], n, inputs[0], in);
+        if (x[1] != y[0]) said[1] = gs_cab_process_fast_of(&second, states[1], x[1], y[1], n, inputs[1], in);
+        return;
+    }
+    said[0] = said[1] = 0;
+    gs_cab_update_coeffs_block(coeffs);
+    std::size_t i = 0;
+    while (i < n) {
+        const float* const xi[2] = {x[0] + i, x[1] + i};
+        float* const yi[2] = {y[0] + i, y[1] + i};
+        if (filters_settled(coeffs, states[0])) {
+#if defined(__x86_64__) || defined(_M_X64)
+            if (gs_cab_use_avx2())
+                return gs_cab_glide8::process_settled_packed<gs_f32x8>(coeffs, states, xi, yi, n - i, in);
+#endif
+            return gs_cab_glide4::process_settled_packed<gs_f32x4x2>(coeffs, states, xi, yi, n - i, in);
+        }
+        i += gliding_pair(coeffs, states, xi, yi, n - i, in);
+    }
+}
