@@ -119,6 +119,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
             printCell(ratio(v[2], at("lv2_settled", block)), 7, " ");
             printCell(ratio(v[3], at("lv2_gliding", block)), 7, "\n");
         }
+        std::printf("\nstereo DSP, ns per sample frame, beside the mono DSP, at each lane width (targets: "
+                    "stereo/mono <= 1.3 on eight lanes, <= 2.05 on four)\n");
+        std::printf("%6s %-5s %8s %8s %8s %8s | %7s %7s\n", "block", "lanes", "mono", "stereo", "mono", "stereo",
+                    "st./m.s", "st./m.g");
+        std::printf("%6s %-5s %8s %8s %8s %8s | %7s %7s\n", "", "", "settled", "settled", "gliding", "gliding", "", "");
+        for (const char* block : blocks) {
+            for (const char* lanes : {"8", "4"}) {
+                std::string l = lanes;
+                double ms = at("pair_mono_settled_" + l, block), ss = at("pair_stereo_settled_" + l, block);
+                double mg = at("pair_mono_gliding_" + l, block), sg = at("pair_stereo_gliding_" + l, block);
+                if (ms == 0 && ss == 0 && mg == 0 && sg == 0) continue;
+                std::printf("%6s %-5s", block, lanes);
+                for (double v : {ms, ss, mg})
+                    printCell(v, 8, " ");
+                printCell(sg, 8, " | ");
+                printCell(ratio(ss, ms), 7, " ");
+                printCell(ratio(sg, mg), 7, "\n");
+            }
+        }
         std::printf("\nsilence, ns per sample and ratios (targets: silent settled/settled <= 0.05, silent "
                     "gliding/gliding <= 0.5; silent: zeros after the filters have rung out, cleared: zeros from a "
                     "cleared memory)\n");

@@ -6,9 +6,7 @@
 
 // The channels' packed memories: per channel {high-pass, low-pass, high
 // bump, low bump}.
-template <typename V> struct packed_filters {
-    V H, B, L;
-};
+template <typename V> struct packed_filters { V H, B, L; };
 
 template <typename V> inline packed_filters<V> packed_load(gs_cab_state* const* states) {
     using P = gs_cab_packed<V>;
@@ -93,8 +91,7 @@ template <typename V, typename InputMap>
                                                                    std::size_t n, InputMap in) {
     using P = gs_cab_packed<V>;
     constexpr std::size_t channels = P::channels;
-    const gs_svf_coeffs* rec[4] = {&c->highpass_coeffs, &c->lowpass_coeffs, &c->bump_high_coeffs,
-                                   &c->bump_low_coeffs};
+    const gs_svf_coeffs* rec[4] = {&c->highpass_coeffs, &c->lowpass_coeffs, &c->bump_high_coeffs, &c->bump_low_coeffs};
     const gs_svf_state* st[4] = {&s[0]->highpass_state, &s[0]->lowpass_state, &s[0]->bump_high_state,
                                  &s[0]->bump_low_state};
     gs_f32x4 prev, gph, ig4, fs4, hn4;
