@@ -3,8 +3,9 @@
 // or separate buffers, and event lists of any shape (null entries, other
 // spaces and types, sizes short and long, any time, identifier and value),
 // with activation, deactivation, reset, flush and state loads between the
-// blocks.  Two plug-ins get the same calls, one with in-place buffers where
-// the script asks for them: their first outputs must agree.  Every buffer
+// blocks.  Two mono plug-ins and two stereo ones get the same calls, one of
+// each with in-place buffers where the script asks for them: the first
+// output buffers of each kind must agree.  Every buffer
 // sits between guard zones; inputs come back untouched, outputs are finite
 // while the inputs are, silent while inactive, a constant mask on one value
 // only (and with every sleep), the values stay in 0..100 and the
@@ -149,14 +150,15 @@ struct Block {
 };
 
 struct Side {
+    uint8 channels = 1;
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
 };
 
-// One call; the first output channel that the plug-in may have written
+// One call; the first output buffer that the plug-in may have written
 // from an input, or null.
-float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigned csr) {
+const clap_audio_buffer_t* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigned csr) {
     clap_process_t process{-1,
                            b.frames,
                            nullptr,
@@ -178,10 +180,13 @@ float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigne
     const clap_audio_buffer_t* written = nullptr;
     for (const clap_audio_buffer_t& buffer : b.outputs)
         if (!written && buffer.data32 && buffer.channel_count > 0 && buffer.data32[0]) written = &buffer;
-    if (r == clapProcessSleep) FUZZ_CHECK(b.frames > 0 && written && written->constant_mask == 1);
-    if (active && written && (written->constant_mask & 1))
-        for (uint32 i = 0; i < b.frames; ++i)
-            FUZZ_CHECK(bits(written->data32[0][i]) == bits(written->data32[0][0]));
+    // A sleep needs every channel of the plug-in at rest.
+    if (r == clapProcessSleep)
+        FUZZ_CHECK(b.frames > 0 && written && written->constant_mask == (s.channels == 2 ? 3u : 1u));
+    for (uint32 c = 0; active && written && c < written->channel_count && c < 2; ++c)
+        if (written->constant_mask & (uint64{1} << c))
+            for (uint32 i = 0; written->data32[c] && i < b.frames; ++i)
+                FUZZ_CHECK(bits(written->data32[c][i]) == bits(written->data32[c][0]));
 
     for (Channel& c : b.pool)
         for (uint32 i = 0; i < guard; ++i)
@@ -201,7 +206,22 @@ float* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigne
                 for (uint32 i = 0; buffer.data32[c] && i < b.frames; ++i)
                     FUZZ_CHECK(buffer.data32[c][i] == 0.0f);
     if (!active || b.outputs.empty() || !b.outputs[0].data32 || b.outputs[0].channel_count == 0) return nullptr;
-    return b.outputs[0].data32[0];
+    return &b.outputs[0];
+}
+
+// The channels that both sides' plug-ins wrote alike.  A channel whose
+// buffer is another output channel's too holds whichever was written last.
+void checkSame(const clap_audio_buffer_t* x, const clap_audio_buffer_t* y, uint32 frames, uint8 channels) {
+    if (!x || !y) return;
+    auto alone = [](const clap_audio_buffer_t* b, uint32 c) {
+        for (uint32 o = 0; o < b->channel_count; ++o)
+            if (o != c && b->data32[o] == b->data32[c]) return false;
+        return true;
+    };
+    for (uint32 c = 0; c < channels && c < x->channel_count && c < y->channel_count; ++c)
+        if (x->data32[c] && y->data32[c] && alone(x, c) && alone(y, c))
+            for (uint32 i = 0; i < frames; ++i)
+                FUZZ_CHECK(bits(x->data32[c][i]) == bits(y->data32[c][i]));
 }
 
 void checkValues(Side& s) {
@@ -217,9 +237,11 @@ void checkValues(Side& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     clap_host_t host{};
-    Side a, b;
-    for (Side* s : {&a, &b}) {
-        s->plugin = clapPluginCreate(&host);
+    Side a, b, c, d;
+    c.channels = d.channels = 2;
+    Side* all[] = {&a, &b, &c, &d};
+    for (Side* s : all) {
+        s->plugin = clapPluginCreate(&host, s->channels);
         FUZZ_CHECK(s->plugin && s->plugin->init(s->plugin));
         s->params = static_cast<const clap_plugin_params_t*>(s->plugin->get_extension(s->plugin, clapExtParams));
         s->state = static_cast<const clap_plugin_state_t*>(s->plugin->get_extension(s->plugin, clapExtState));
@@ -232,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             constexpr double rates[] = {44100.0, 48000.0, 96000.0, 8000.0, 384000.0, 0.0, -1.0, NAN};
             double rate = rates[(what >> 3) & 7];
             bool good = rate > 0.0;
-            for (Side* s : {&a, &b})
+            for (Side* s : all)
                 FUZZ_CHECK(s->plugin->activate(s->plugin, rate, 1, 8192) == (good && !active));
             if (good && !active) healthy = true; // activation clears the filters' memory
             active = active || good;
@@ -242,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8 bytes[12];
             for (uint8& byte : bytes)
                 byte = in.take<uint8>();
-            for (Side* s : {&a, &b}) {
+            for (Side* s : all) {
                 struct Memory {
                     const uint8* at;
                     uint64 left;
@@ -260,26 +282,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         case 2:
-            for (Side* s : {&a, &b})
+            for (Side* s : all)
                 s->plugin->deactivate(s->plugin);
             active = false;
             continue;
         case 3: {
             Events events;
             takeEvents(events, in, 64);
-            for (Side* s : {&a, &b})
+            for (Side* s : all)
                 s->params->flush(s->plugin, &events.list, nullptr);
             continue;
         }
         case 4:
-            for (Side* s : {&a, &b})
+            for (Side* s : all)
                 s->plugin->reset(s->plugin);
             healthy = true; // reset clears the filters' memory too, while active
             continue;
         default:
             break;
         }
-        FuzzInput script = in;
+        FuzzInput script = in, stereoInPlace = in, stereoSeparate = in;
         Block inPlace, separate;
         inPlace.take(in, true);
         separate.take(script, false);
@@ -288,15 +310,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (withEvents) takeEvents(events, in, inPlace.frames);
         unsigned csr = (what & 0x08 ? 0x8000u : 0u) | (what & 0x10 ? 0x40u : 0u);
         healthy = healthy && inPlace.finite;
-        float* outA = run(a, inPlace, withEvents ? &events : nullptr, active, healthy, csr);
-        float* outB = run(b, separate, withEvents ? &events : nullptr, active, healthy, csr);
-        if (outA && outB)
-            for (uint32 i = 0; i < inPlace.frames; ++i)
-                FUZZ_CHECK(bits(outA[i]) == bits(outB[i]));
-        for (Side* s : {&a, &b})
+        Events* e = withEvents ? &events : nullptr;
+        checkSame(run(a, inPlace, e, active, healthy, csr), run(b, separate, e, active, healthy, csr), inPlace.frames,
+                  1);
+        // The same blocks again for the stereo plug-ins.
+        Block inPlace2, separate2;
+        inPlace2.take(stereoInPlace, true);
+        separate2.take(stereoSeparate, false);
+        checkSame(run(c, inPlace2, e, active, healthy, csr), run(d, separate2, e, active, healthy, csr), inPlace.frames,
+                  2);
+        for (Side* s : all)
             checkValues(*s);
     }
-    for (Side* s : {&a, &b})
+    for (Side* s : all)
         s->plugin->destroy(s->plugin);
     return 0;
 }
