@@ -69,21 +69,39 @@ inline float enableFadeMix(const enableFade* f, float wet, float dry) {
 // and the cabinet's output sit on the stack beside each other.
 inline constexpr std::size_t enableFadeChunk = 64;
 
-// A block while fading, or off: in chunks, each copied before the DSP reads
-// it (input and output may be one buffer), then mixed.  The filters keep
-// running on the input, and the DSP gives the same bits in chunks as in
-// one call.
-inline void enableFadeProcess(pluginDsp* dsp, enableFade* f, const float* input, float* output, std::size_t n) {
-    float dry[enableFadeChunk], wet[enableFadeChunk];
+// A block while fading, or off, of one channel (`right` null) or of two
+// (the stereo plug-ins: the right one on the left one's settings, as
+// pluginDspProcessPair takes them): in chunks, each copied before the DSP
+// reads it (inputs and outputs may be one buffer), then mixed, the fade
+// advancing once a sample for every channel.  The filters keep running on
+// the input, and the DSP gives the same bits in chunks as in one call.
+inline void enableFadeProcess(pluginDsp* left, pluginDsp* right, enableFade* f, const float* const* inputs,
+                              float* const* outputs, std::size_t n) {
+    const std::size_t channels = right ? 2 : 1;
+    float dry[2][enableFadeChunk], wet[2][enableFadeChunk];
     for (std::size_t start = 0; start < n; start += enableFadeChunk) {
         std::size_t count = std::min<std::size_t>(enableFadeChunk, n - start);
-        std::copy(input + start, input + start + count, dry);
-        const float* inputs[1] = {dry};
-        float* outputs[1] = {wet};
-        pluginDspProcess(dsp, inputs, outputs, count);
+        for (std::size_t c = 0; c < channels; ++c)
+            std::copy(inputs[c] + start, inputs[c] + start + count, dry[c]);
+        const float* in[2] = {dry[0], dry[1]};
+        float* out[2] = {wet[0], wet[1]};
+        if (right) {
+            unsigned said[2];
+            pluginDspProcessPair(left, right, in, out, count, said);
+        } else {
+            pluginDspProcess(left, in, out, count);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             enableFadeAdvance(f);
-            output[start + i] = enableFadeMix(f, wet[i], dry[i]);
+            for (std::size_t c = 0; c < channels; ++c)
+                outputs[c][start + i] = enableFadeMix(f, wet[c][i], dry[c][i]);
         }
     }
+}
+
+// One channel's block while fading, or off.
+inline void enableFadeProcess(pluginDsp* dsp, enableFade* f, const float* input, float* output, std::size_t n) {
+    const float* inputs[1] = {input};
+    float* outputs[1] = {output};
+    enableFadeProcess(dsp, nullptr, f, inputs, outputs, n);
 }

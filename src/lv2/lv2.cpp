@@ -95,33 +95,10 @@ void renderCabinet(lv2Plugin* p, uint32_t sampleCount) {
     pluginDspProcess(&p->dsp, p->inputs, p->outputs, sampleCount);
 }
 
-// Fading, or off: the block in chunks, each copied before the DSP reads it
-// (the host may have given one buffer for both ports), then mixed, the fade
-// advancing once a sample for every channel.  The DSP gives the same bits
-// in chunks as in one call.
+// Fading, or off: the engine's fade over the channels.
 void renderFading(lv2Plugin* p, uint32_t sampleCount) {
-    float dry[2][enableFadeChunk], wet[2][enableFadeChunk];
-    const std::uint32_t channels = p->layout->channels;
-    for (std::size_t start = 0; start < sampleCount; start += enableFadeChunk) {
-        std::size_t n = std::min<std::size_t>(enableFadeChunk, sampleCount - start);
-        for (std::uint32_t c = 0; c < channels; ++c)
-            std::copy(p->inputs[c] + start, p->inputs[c] + start + n, dry[c]);
-        if (channels == 2) {
-            const float* inputs[2] = {dry[0], dry[1]};
-            float* outputs[2] = {wet[0], wet[1]};
-            unsigned said[2];
-            pluginDspProcessPair(&p->dsp, &p->dspRight, inputs, outputs, n, said);
-        } else {
-            const float* inputs[1] = {dry[0]};
-            float* outputs[1] = {wet[0]};
-            pluginDspProcess(&p->dsp, inputs, outputs, n);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            enableFadeAdvance(&p->fade);
-            for (std::uint32_t c = 0; c < channels; ++c)
-                p->outputs[c][start + i] = enableFadeMix(&p->fade, wet[c][i], dry[c][i]);
-        }
-    }
+    enableFadeProcess(&p->dsp, p->layout->channels == 2 ? &p->dspRight : nullptr, &p->fade, p->inputs, p->outputs,
+                      sampleCount);
 }
 
 extern const LV2_Descriptor lv2StereoPluginDescriptor;

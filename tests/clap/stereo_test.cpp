@@ -13,15 +13,13 @@
 #include <string>
 
 #include "clap/clap_fixture.h"
+#include "host/signals.h"
 #include "host/state_cases.h"
+#include "host/stereo_inputs.h"
 
 namespace {
 
-struct Lcg {
-    uint32_t state;
-    uint32_t next() { return state = state * 1664525u + 1013904223u; }
-    uint32_t below(uint32_t n) { return (next() >> 8) % n; }
-};
+using Lcg = StereoLcg;
 
 // What happens before one block, then the block.
 struct Step {
@@ -52,17 +50,9 @@ std::vector<clap_event_param_value_t> randomEvents(Lcg& lcg, uint32_t frames) {
     return events.events;
 }
 
-constexpr uint32_t oddSizes[] = {1, 17, 513, 0, 3, 255, 1000, 64, 7, 4095};
-
 Script blocksOf(double rate, std::size_t count, uint32_t seed) {
     Script s{rate, {}, {}, {}, {}};
-    for (std::size_t b = 0; b < count; ++b)
-        s.steps.push_back({oddSizes[(b + seed) % std::size(oddSizes)], {}, {}, {}, false});
-    std::size_t n = 0;
-    for (const Step& step : s.steps)
-        n += step.frames;
-    s.left = testSignal(n, seed);
-    s.right = testSignal(n, seed + 100);
+    stereoBlocksOf(&s, count, seed, [](std::size_t n, uint32_t k) { return testSignal(n, k); });
     return s;
 }
 
@@ -100,23 +90,17 @@ Script presetsWhileActive() {
 // across it all.
 Script silenceOnOneSide() {
     Script s = blocksOf(48000.0, 80, 4);
-    std::size_t half = s.left.size() / 2;
-    std::fill(s.left.begin(), s.left.begin() + static_cast<std::ptrdiff_t>(half), 0.0f);
-    std::fill(s.right.begin() + static_cast<std::ptrdiff_t>(half), s.right.end(), 0.0f);
+    silenceOnEachSideInTurn(&s.left, &s.right);
     Lcg lcg{5};
     for (std::size_t b = 0; b < s.steps.size(); b += 9)
         s.steps[b].events = randomEvents(lcg, s.steps[b].frames);
     return s;
 }
 
-// Samples no filter can take on the right side only: NaN, infinities, and
-// ones that overflow the filters' memory.
+// Samples no filter can take on the right side only.
 Script troubleOnOneSide() {
     Script s = automation();
-    float inf = std::numeric_limits<float>::infinity();
-    float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, 1e-40f};
-    for (std::size_t i = 0; i < s.right.size(); i += 997)
-        s.right[i] = bad[(i / 997) % std::size(bad)];
+    ::troubleOnOneSide(&s.right);
     return s;
 }
 
@@ -215,14 +199,6 @@ std::vector<std::vector<float>> ClapStereo::play(const clap_plugin_t* p, const S
         out[1].insert(out[1].end(), outR, outR + step.frames);
     }
     return out;
-}
-
-// The first sample whose bits differ, or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-    return -1;
 }
 
 class ClapStereoRender : public ClapStereo, public ::testing::WithParamInterface<StereoCase> {};

@@ -17,15 +17,12 @@
 
 #include "host/expected_identity.h"
 #include "host/signals.h"
+#include "host/stereo_inputs.h"
 #include "lv2/lv2_host.h"
 
 namespace {
 
-struct Lcg {
-    uint32_t state;
-    uint32_t next() { return state = state * 1664525u + 1013904223u; }
-    uint32_t below(uint32_t n) { return (next() >> 8) % n; }
-};
+using Lcg = StereoLcg;
 
 // What the host sets before one run, then the run.
 struct Step {
@@ -42,18 +39,9 @@ struct Script {
     std::vector<float> left, right;
 };
 
-constexpr uint32_t oddSizes[] = {1, 17, 513, 0, 3, 255, 1000, 64, 7, 4095};
-
 Script blocksOf(double rate, std::size_t count, uint32_t seed) {
     Script s{rate, {30.0f, 72.5f, 10.0f}, {}, {}, {}};
-    for (std::size_t b = 0; b < count; ++b)
-        s.steps.push_back(
-            {oddSizes[(b + seed) % std::size(oddSizes)], {}, std::numeric_limits<float>::quiet_NaN(), false});
-    std::size_t n = 0;
-    for (const Step& step : s.steps)
-        n += step.frames;
-    s.left = noise(n, seed);
-    s.right = noise(n, seed + 100);
+    stereoBlocksOf(&s, count, seed, noise);
     return s;
 }
 
@@ -84,9 +72,7 @@ Script bypass() {
 
 Script silenceOnOneSide() {
     Script s = blocksOf(48000.0, 80, 4);
-    std::size_t half = s.left.size() / 2;
-    std::fill(s.left.begin(), s.left.begin() + static_cast<std::ptrdiff_t>(half), 0.0f);
-    std::fill(s.right.begin() + static_cast<std::ptrdiff_t>(half), s.right.end(), 0.0f);
+    silenceOnEachSideInTurn(&s.left, &s.right);
     for (std::size_t b = 0; b < s.steps.size(); b += 9)
         s.steps[b].controls = {{0, static_cast<float>(b % 100)}, {1, static_cast<float>(100 - b % 100)}};
     return s;
@@ -94,10 +80,7 @@ Script silenceOnOneSide() {
 
 Script troubleOnOneSide() {
     Script s = automation();
-    float inf = std::numeric_limits<float>::infinity();
-    float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, 1e-40f};
-    for (std::size_t i = 0; i < s.right.size(); i += 997)
-        s.right[i] = bad[(i / 997) % std::size(bad)];
+    ::troubleOnOneSide(&s.right);
     return s;
 }
 
@@ -151,13 +134,6 @@ std::vector<std::vector<float>> play(const LV2_Descriptor* d, const Script& s, b
     }
     lv2.deactivate();
     return out;
-}
-
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<long>(i);
-    return -1;
 }
 
 class Lv2Stereo : public ::testing::TestWithParam<StereoCase> {
