@@ -15,6 +15,7 @@
 
 #include "dsp/bits.h"
 #include "dsp/fp_mode.h"
+#include "dsp/ftz_param.h"
 #include "dsp/plugin_dsp.h"
 
 namespace {
@@ -127,38 +128,7 @@ void randomScript(float rate, std::uint32_t seed, int blocks) {
     }
 }
 
-// Flush-to-zero on or off, and the lane width of the gliding pipeline.
-struct PathCase {
-    bool flushToZero;
-    bool eightLanes;
-};
-
-class FlushToZero : public testing::TestWithParam<PathCase> {
-  protected:
-    fpModeSaved saved{};
-#if defined(__x86_64__) || defined(_M_X64)
-    bool usedAvx2 = gs_cab_use_avx2();
-#endif
-    void SetUp() override {
-        if (GetParam().flushToZero) saved = fpModeEnterFlushToZero();
-#if defined(__x86_64__) || defined(_M_X64)
-        if (GetParam().eightLanes && !gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
-        gs_cab_set_avx2(GetParam().eightLanes);
-#else
-        if (GetParam().eightLanes) GTEST_SKIP() << "eight lanes are an x86-64 path";
-#endif
-    }
-    void TearDown() override {
-#if defined(__x86_64__) || defined(_M_X64)
-        gs_cab_set_avx2(usedAvx2);
-#endif
-        if (GetParam().flushToZero) fpModeLeave(saved);
-    }
-};
-
-std::string pathName(const testing::TestParamInfo<PathCase>& p) {
-    return std::string(p.param.flushToZero ? "FtzOn" : "FtzOff") + (p.param.eightLanes ? "Lanes8" : "Lanes4");
-}
+class FlushToZero : public FlushToZeroAndLanes {};
 
 TEST_P(FlushToZero, RandomAutomationGivesThePlainBitsAtEveryRate) {
     const struct {

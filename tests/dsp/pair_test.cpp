@@ -12,6 +12,7 @@
 
 #include "dsp/bits.h"
 #include "dsp/fp_mode.h"
+#include "dsp/ftz_param.h"
 #include "dsp/plugin_dsp.h"
 
 namespace {
@@ -116,33 +117,7 @@ std::vector<float> channelBlock(Lcg& r, std::size_t n) {
     return x;
 }
 
-struct PathCase {
-    bool flushToZero;
-    bool eightLanes;
-};
-
-class StereoDsp : public testing::TestWithParam<PathCase> {
-  protected:
-    fpModeSaved saved{};
-#if defined(__x86_64__) || defined(_M_X64)
-    bool usedAvx2 = gs_cab_use_avx2();
-#endif
-    void SetUp() override {
-        if (GetParam().flushToZero) saved = fpModeEnterFlushToZero();
-#if defined(__x86_64__) || defined(_M_X64)
-        if (GetParam().eightLanes && !gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
-        gs_cab_set_avx2(GetParam().eightLanes);
-#else
-        if (GetParam().eightLanes) GTEST_SKIP() << "eight lanes are an x86-64 path";
-#endif
-    }
-    void TearDown() override {
-#if defined(__x86_64__) || defined(_M_X64)
-        gs_cab_set_avx2(usedAvx2);
-#endif
-        if (GetParam().flushToZero) fpModeLeave(saved);
-    }
-};
+class StereoDsp : public FlushToZeroAndLanes {};
 
 TEST_P(StereoDsp, RandomAutomationAndInputsGiveEachChannelsPlainBits) {
     constexpr std::size_t sizes[] = {0, 1, 2, 3, 7, 8, 9, 31, 32, 33, 64, 511, 4096};
@@ -201,10 +176,6 @@ TEST_P(StereoDsp, ChannelsWhosePreviousCutoffsDifferGiveEachChannelsPlainBits) {
     s.plainRight.cabState.lowpass_state.cutoff_prev *= 1.5f;
     for (std::size_t n : {64, 7, 512, 4096})
         ASSERT_NO_FATAL_FAILURE(s.run(std::vector<float>(n, 0.25f), std::vector<float>(n, -0.125f), Buffers::apart));
-}
-
-std::string pathName(const testing::TestParamInfo<PathCase>& p) {
-    return std::string(p.param.flushToZero ? "FtzOn" : "FtzOff") + (p.param.eightLanes ? "Lanes8" : "Lanes4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pair, StereoDsp,
