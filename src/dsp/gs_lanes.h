@@ -27,21 +27,21 @@ using lf = gs_f32x4;
 using lu = gs_u32x4;
 using li = gs_i32x4;
 
-inline lf splat(float x) { return lf{x, x, x, x}; }
-inline lu splat_u(std::uint32_t x) { return lu{x, x, x, x}; }
-inline li splat_i(std::int32_t x) { return li{x, x, x, x}; }
-inline li iota() { return li{0, 1, 2, 3}; }
+[[gnu::always_inline]] inline lf splat(float x) { return lf{x, x, x, x}; }
+[[gnu::always_inline]] inline lu splat_u(std::uint32_t x) { return lu{x, x, x, x}; }
+[[gnu::always_inline]] inline li splat_i(std::int32_t x) { return li{x, x, x, x}; }
+[[gnu::always_inline]] inline li iota() { return li{0, 1, 2, 3}; }
 
 // Lane masks (all ones or all zeros) choose between two values, in and-or
 // masks: (mask & a) | (~mask & b).
-inline lu select_u(lu mask, lu a, lu b) { return (mask & a) | (~mask & b); }
-inline lf select(lu mask, lf a, lf b) {
+[[gnu::always_inline]] inline lu select_u(lu mask, lu a, lu b) { return (mask & a) | (~mask & b); }
+[[gnu::always_inline]] inline lf select(lu mask, lf a, lf b) {
     return __builtin_bit_cast(lf, select_u(mask, __builtin_bit_cast(lu, a), __builtin_bit_cast(lu, b)));
 }
 
 // a where the sign bit of `sign` is set, else b: its sign bit spread over
 // the lane by an arithmetic shift, then select.
-inline lf select_sign(lu sign, lf a, lf b) {
+[[gnu::always_inline]] inline lf select_sign(lu sign, lf a, lf b) {
     lu mask = __builtin_bit_cast(lu, __builtin_bit_cast(li, sign) >> 31);
     return select(mask, a, b);
 }

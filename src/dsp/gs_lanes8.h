@@ -35,17 +35,19 @@ using lf = gs_f32x8;
 using lu = gs_u32x8;
 using li = gs_i32x8;
 
-inline lf splat(float x) { return lf{x, x, x, x, x, x, x, x}; }
-inline lu splat_u(std::uint32_t x) { return lu{x, x, x, x, x, x, x, x}; }
-inline li splat_i(std::int32_t x) { return li{x, x, x, x, x, x, x, x}; }
-inline li iota() { return li{0, 1, 2, 3, 4, 5, 6, 7}; }
+[[gnu::always_inline]] inline lf splat(float x) { return lf{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline lu splat_u(std::uint32_t x) { return lu{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline li splat_i(std::int32_t x) { return li{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline li iota() { return li{0, 1, 2, 3, 4, 5, 6, 7}; }
 
 // a where the sign bit of `sign` is set, else b, in one blend, which reads
 // each lane's sign bit alone; on lane masks (all ones or all zeros) it
 // chooses as the and-or masks of four lanes do.
-inline lf select_sign(lu sign, lf a, lf b) { return __builtin_ia32_blendvps256(b, a, __builtin_bit_cast(lf, sign)); }
-inline lf select(lu mask, lf a, lf b) { return select_sign(mask, a, b); }
-inline lu select_u(lu mask, lu a, lu b) {
+[[gnu::always_inline]] inline lf select_sign(lu sign, lf a, lf b) {
+    return __builtin_ia32_blendvps256(b, a, __builtin_bit_cast(lf, sign));
+}
+[[gnu::always_inline]] inline lf select(lu mask, lf a, lf b) { return select_sign(mask, a, b); }
+[[gnu::always_inline]] inline lu select_u(lu mask, lu a, lu b) {
     return __builtin_bit_cast(lu, select_sign(mask, __builtin_bit_cast(lf, a), __builtin_bit_cast(lf, b)));
 }
 

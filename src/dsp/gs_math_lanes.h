@@ -12,37 +12,39 @@
 // splat_u, splat_i, iota, select_u, select (between two values by an all
 // ones or all zeros mask) and select_sign (by the mask's sign bit alone).
 // No include guard for that reason, and no include: the namespace's header
-// has made everything used here visible.  Bit patterns are moved with
-// __builtin_bit_cast, which, unlike std::bit_cast (a function of the
-// standard library), is no call that the eight lanes' AVX2 code would make
-// into code compiled without it.
+// has made everything used here visible.  Every function is inlined into
+// its caller, at every optimisation level, so that no lane vector is passed
+// in a call; and bit patterns are moved with __builtin_bit_cast, which,
+// unlike std::bit_cast (a function of the standard library), is no call
+// that the eight lanes' AVX2 code would make into code compiled without
+// it.
 
-inline lf load(const float* p) {
+[[gnu::always_inline]] inline lf load(const float* p) {
     lf v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void store(float* p, lf v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void store(float* p, lf v) { std::memcpy(p, &v, sizeof v); }
 
 // Bit patterns, both ways; the same as std::bit_cast lane by lane.
-inline lu bits(lf x) { return __builtin_bit_cast(lu, x); }
-inline lf floats(lu b) { return __builtin_bit_cast(lf, b); }
+[[gnu::always_inline]] inline lu bits(lf x) { return __builtin_bit_cast(lu, x); }
+[[gnu::always_inline]] inline lf floats(lu b) { return __builtin_bit_cast(lf, b); }
 
 // a < b lane by lane (false where either is NaN).
-inline lu less(lf a, lf b) { return __builtin_bit_cast(lu, a < b); }
+[[gnu::always_inline]] inline lu less(lf a, lf b) { return __builtin_bit_cast(lu, a < b); }
 
 // Lanes j .. j+width-1 that lie below `end`.
-inline lu below(std::size_t j, std::size_t end) {
+[[gnu::always_inline]] inline lu below(std::size_t j, std::size_t end) {
     li index = splat_i(static_cast<std::int32_t>(j)) + iota();
     return __builtin_bit_cast(lu, index < static_cast<std::int32_t>(end));
 }
 
 // gs_minf: a where a < b, else b.
-inline lf min(lf a, lf b) { return select(less(a, b), a, b); }
+[[gnu::always_inline]] inline lf min(lf a, lf b) { return select(less(a, b), a, b); }
 
 // gs_recipf.
-inline lf recip(lf x) {
+[[gnu::always_inline]] inline lf recip(lf x) {
     lf r = floats(0x7EF0E840u - bits(x));
     for (int i = 0; i < 2; i++) {
         lf xr = x * r;
@@ -59,7 +61,7 @@ inline lf recip(lf x) {
 // exactly once the sign bit of x is put back; from 2^23 on, and for
 // infinities and NaN, the mask keeps x whole.  Then the same correction,
 // where the sign bits of d and x are both set.
-inline lf floor(lf x) {
+[[gnu::always_inline]] inline lf floor(lf x) {
     lu bx = bits(x);
     lu small = less(floats(bx & 0x7FFFFFFFu), splat(8388608.0f));
     lf whole = __builtin_convertvector(__builtin_convertvector(x, li), lf);
@@ -70,7 +72,7 @@ inline lf floor(lf x) {
 }
 
 // gs_sin_turnsf.
-inline lf sin_turns(lf p) {
+[[gnu::always_inline]] inline lf sin_turns(lf p) {
     lf fl = floor(p);
     lf f = p - fl;
     lf y = f + f;
@@ -92,10 +94,10 @@ inline lf sin_turns(lf p) {
 }
 
 // gs_cos_turnsf.
-inline lf cos_turns(lf p) { return sin_turns(p + 0.25f); }
+[[gnu::always_inline]] inline lf cos_turns(lf p) { return sin_turns(p + 0.25f); }
 
 // gs_tanf.
-inline lf tan(lf x) {
+[[gnu::always_inline]] inline lf tan(lf x) {
     lf p = x * gs_inv_two_pi;
     lf s = sin_turns(p);
     lf c = cos_turns(p);
