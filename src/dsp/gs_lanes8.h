@@ -19,7 +19,8 @@ typedef float gs_f32x8 __attribute__((vector_size(32)));
 typedef std::uint32_t gs_u32x8 __attribute__((vector_size(32)));
 typedef std::int32_t gs_i32x8 __attribute__((vector_size(32)));
 
-// Every function declared up to the matching pop: AVX2's.
+// Every function defined between GS_AVX2_BEGIN and GS_AVX2_END is compiled
+// for AVX2 alone: the eight lanes here, and their pipeline (gs_cab_fast.h).
 #if defined(__clang__)
 #define GS_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
 #define GS_AVX2_END _Pragma("clang attribute pop")
