@@ -41,7 +41,7 @@
 #include "dsp/gs_cab_glide.h"
 #include "dsp/gs_cab_packed.h"
 #include "dsp/gs_cpu.h"
-#include "dsp/gs_math_lanes8.h"
+#include "dsp/gs_lanes8.h"
 
 namespace gs_cab_fast_detail {
 
@@ -137,22 +137,11 @@ template <typename InputMap>
 
 } // namespace gs_cab_fast_detail
 
-// The pipeline on four lanes: SSE2 on x86-64, NEON on arm64.
+// The pipeline on four lanes (SSE2 on x86-64, NEON on arm64), in the
+// namespace of gs_cab_glide.h's lane steps on four lanes.  Each width's
+// namespace adds to its lane operations the shuffles the pipeline packs
+// with.
 namespace gs_cab_glide4 {
-inline constexpr std::size_t width = 4;
-using lf = gs_f32x4;
-using lu = gs_u32x4;
-using li = gs_i32x4;
-inline lf splat(float v) { return gs_splat4(v); }
-inline li splat_i(std::int32_t v) { return gs_splat4i(v); }
-inline li iota() { return li{0, 1, 2, 3}; }
-inline lf load(const float* p) { return gs_load4(p); }
-inline void store(float* p, lf v) { gs_store4(p, v); }
-inline lf select(lu mask, lf a, lf b) { return gs_select4(mask, a, b); }
-inline lf min(lf a, lf b) { return gs_minf4(a, b); }
-inline lf recip(lf v) { return gs_recipf4(v); }
-inline lf sin_turns(lf v) { return gs_sin_turnsf4(v); }
-inline lf cos_turns(lf v) { return gs_cos_turnsf4(v); }
 inline lf from_quarters(const gs_f32x4* q) { return q[0]; }
 // Lane i: sample i-s of the vector `cur`, from `prev` (the vector before
 // it) where i < s.
@@ -176,27 +165,10 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
 #if defined(__x86_64__) || defined(_M_X64)
 // The pipeline on eight lanes, every function compiled for AVX2 alone, and
 // taken only where the processor has it (gs_cpu.h).
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+GS_AVX2_BEGIN
 namespace gs_cab_glide8 {
-inline constexpr std::size_t width = 8;
-using lf = gs_f32x8;
-using lu = gs_u32x8;
-using li = gs_i32x8;
-inline lf splat(float v) { return gs_splat8(v); }
-inline li splat_i(std::int32_t v) { return li{v, v, v, v, v, v, v, v}; }
-inline li iota() { return li{0, 1, 2, 3, 4, 5, 6, 7}; }
-inline lf load(const float* p) { return gs_load8(p); }
-inline void store(float* p, lf v) { gs_store8(p, v); }
-inline lf select(lu mask, lf a, lf b) { return gs_select8(mask, a, b); }
-inline lf min(lf a, lf b) { return gs_minf8(a, b); }
-inline lf recip(lf v) { return gs_recipf8(v); }
-inline lf sin_turns(lf v) { return gs_sin_turnsf8(v); }
-inline lf cos_turns(lf v) { return gs_cos_turnsf8(v); }
+using namespace gs_lanes8;
+#include "dsp/gs_svf_lanes.h"
 inline lf from_quarters(const gs_f32x4* q) { return __builtin_shufflevector(q[0], q[1], 0, 1, 2, 3, 4, 5, 6, 7); }
 template <int s> inline lf shift(lf prev, lf cur) {
     return __builtin_shufflevector(prev, cur, 8 - s, 9 - s, 10 - s, 11 - s, 12 - s, 13 - s, 14 - s, 15 - s);
@@ -225,11 +197,7 @@ inline void interleave(lf a, lf b, lf c, lf d, gs_f32x4* out) {
 // After the packed steps, which it runs.
 #include "dsp/gs_cab_glide_pipeline.h"
 } // namespace gs_cab_glide8
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+GS_AVX2_END
 #endif
 
 // Whether every block takes the plain loop instead of the fast schedule:

@@ -16,8 +16,16 @@
 #include <utility>
 
 #include "dsp/gs_cab.h"
-#include "dsp/gs_math_lanes.h"
+#include "dsp/gs_lanes.h"
 #include "dsp/gs_svf.h"
+
+// The lane steps of the coefficient updates on four lanes, for track here
+// and for the pipeline on four lanes, which gs_cab_fast.h adds to this
+// namespace (and makes on eight lanes in gs_cab_glide8).
+namespace gs_cab_glide4 {
+using namespace gs_lanes4;
+#include "dsp/gs_svf_lanes.h"
+} // namespace gs_cab_glide4
 
 namespace gs_cab_fast_detail {
 
@@ -34,13 +42,9 @@ struct svf_track {
     alignas(16) float hp_norm[segment];
 };
 
-inline std::size_t padded(std::size_t n) { return (n + gs_lanes - 1) / gs_lanes * gs_lanes; }
+inline constexpr std::size_t lanes = gs_lanes4::width;
 
-// Lanes j .. j+3 that lie below `end`.
-inline gs_u32x4 lanes_below(std::size_t j, std::size_t end) {
-    gs_i32x4 index = gs_splat4i(static_cast<std::int32_t>(j)) + gs_i32x4{0, 1, 2, 3};
-    return std::bit_cast<gs_u32x4>(index < static_cast<std::int32_t>(end));
-}
+inline std::size_t padded(std::size_t n) { return (n + lanes - 1) / lanes * lanes; }
 
 // `count` samples of one smoothed setting under the plain decision and
 // step; out[j] is its value after sample j, up to the padded length.
@@ -63,25 +67,42 @@ inline std::size_t smooth(const gs_one_pole_coeffs* sm, float* value, float targ
     return moved;
 }
 
+// The glide of gs_one_pole_step_snap_rel on smooth4's lanes, from `g`: the
+// lanes that stay (g == target: the plain decision value != target is its
+// complement, NaN included), the next value y = (g - target) * coef +
+// target, and the lanes where that snaps to the target ((y - target)^2 <=
+// band, band = target * snap_thresh_sq * target).
+struct glide_lanes {
+    gs_u32x4 stays;
+    gs_f32x4 y;
+    gs_u32x4 snaps;
+};
+
+inline glide_lanes glide_step(gs_f32x4 g, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 band) {
+    gs_u32x4 stays = std::bit_cast<gs_u32x4>(g == target);
+    gs_f32x4 d = g - target;
+    gs_f32x4 p = d * coef;
+    gs_f32x4 y = p + target;
+    gs_f32x4 e = y - target;
+    gs_u32x4 snaps = std::bit_cast<gs_u32x4>(e * e <= band);
+    return {stays, y, snaps};
+}
+
 // One sample of smooth4's lanes: the glide `g` advanced, the lanes that stop
 // at this sample held (`live` cleared, `held` their value), `moved` counted;
 // the value each lane has after the sample.
 inline gs_f32x4 smooth4_step(gs_f32x4* g, gs_f32x4* held, gs_u32x4* live, gs_i32x4* moved, gs_f32x4 target,
                              gs_f32x4 coef, gs_f32x4 band) {
-    gs_u32x4 m = std::bit_cast<gs_u32x4>(*g != target);
-    gs_f32x4 d = *g - target;
-    gs_f32x4 p = d * coef;
-    gs_f32x4 y = p + target;
-    gs_f32x4 e = y - target;
-    gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= band);
-    gs_u32x4 go = *live & m;
-    gs_u32x4 still = *live & ~m, snapped = go & snap;
+    using gs_lanes4::select;
+    glide_lanes next = glide_step(*g, target, coef, band);
+    gs_u32x4 go = *live & ~next.stays;
+    gs_u32x4 still = *live & next.stays, snapped = go & next.snaps;
     *moved -= std::bit_cast<gs_i32x4>(go);
-    *held = gs_select4(still, *g, *held);
-    *held = gs_select4(snapped, target, *held);
+    *held = select(still, *g, *held);
+    *held = select(snapped, target, *held);
     *live = *live & ~(still | snapped);
-    *g = y;
-    return gs_select4(*live, y, *held);
+    *g = next.y;
+    return select(*live, next.y, *held);
 }
 
 // Four settings smoothed side by side by gs_one_pole_step_snap_rel, one
@@ -97,8 +118,8 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
     gs_f32x4 band = target * snap_thresh_sq;
     band = band * target;
     gs_f32x4 g = *value, held = g;
-    gs_u32x4 live = gs_splat4u(0xFFFFFFFFu);
-    gs_i32x4 n = gs_splat4i(0);
+    gs_u32x4 live = gs_lanes4::splat_u(0xFFFFFFFFu);
+    gs_i32x4 n = gs_lanes4::splat_i(0);
     for (std::size_t j = 0; j < count; j++) {
         gs_f32x4 v = smooth4_step(&g, &held, &live, &n, target, coef, band);
         out[0][j] = v[0];
@@ -106,9 +127,9 @@ inline void smooth4(gs_f32x4* value, gs_f32x4 target, gs_f32x4 coef, gs_f32x4 sn
         out[2][j] = v[2];
         out[3][j] = v[3];
     }
-    *value = gs_select4(live, g, held);
+    *value = gs_lanes4::select(live, g, held);
     for (std::size_t j = count; j < padded(count); j++)
-        for (int k = 0; k < gs_lanes; k++)
+        for (std::size_t k = 0; k < lanes; k++)
             out[k][j] = (*value)[k];
     *moved = n;
 }
@@ -136,42 +157,35 @@ inline void derive(gs_svf_coeffs* c, svf_track* t, std::size_t nc, std::size_t n
 
     // gs_tanf's steps in passes of their own: short chains in each pass let
     // the processor run many lane groups at once.
+    using namespace gs_cab_glide4;
     alignas(16) float f[segment], turns[segment], sine[segment], cosine[segment];
-    for (std::size_t j = 0; j < np; j += gs_lanes) {
-        gs_f32x4 lf = gs_minf4(gs_load4(t->prewarp_smoothed + j), gs_splat4(c->prewarp_max));
-        gs_f32x4 arg = c->pi_over_rate * lf;
-        gs_store4(f + j, lf);
-        gs_store4(turns + j, arg * gs_inv_two_pi);
+    for (std::size_t j = 0; j < np; j += lanes) {
+        lf fj = svf_prewarp_point(load(t->prewarp_smoothed + j), c->prewarp_max);
+        store(f + j, fj);
+        store(turns + j, svf_turns(c->pi_over_rate, fj));
     }
-    for (std::size_t j = 0; j < np; j += gs_lanes)
-        gs_store4(sine + j, gs_sin_turnsf4(gs_load4(turns + j)));
-    for (std::size_t j = 0; j < np; j += gs_lanes)
-        gs_store4(cosine + j, gs_cos_turnsf4(gs_load4(turns + j)));
-    for (std::size_t j = 0; j < np; j += gs_lanes) {
-        gs_f32x4 tn = gs_recipf4(gs_load4(cosine + j)) * gs_load4(sine + j);
-        gs_f32x4 rf = gs_recipf4(gs_load4(f + j));
-        gs_store4(t->gain_per_hz + j, rf * tn);
-    }
+    for (std::size_t j = 0; j < np; j += lanes)
+        store(sine + j, sin_turns(load(turns + j)));
+    for (std::size_t j = 0; j < np; j += lanes)
+        store(cosine + j, cos_turns(load(turns + j)));
+    for (std::size_t j = 0; j < np; j += lanes)
+        store(t->gain_per_hz + j, svf_gain_per_hz(recip(load(f + j)), load(sine + j), load(cosine + j)));
     carry(t->gain_per_hz, np, count, c->gain_per_hz);
-    for (std::size_t j = 0; j < ncp; j += gs_lanes) {
-        gs_f32x4 g = gs_load4(t->gain_per_hz + j), cs = gs_load4(t->cutoff_smoothed + j);
-        gs_f32x4 with_tangent = g * cs;
-        gs_f32x4 cutoff_only = cs * g;
-        gs_store4(t->integ_gain + j, gs_select4(lanes_below(j, np), with_tangent, cutoff_only));
+    for (std::size_t j = 0; j < ncp; j += lanes) {
+        lu tangent = below(j, np);
+        store(t->integ_gain + j, svf_integ_gain(tangent, load(t->gain_per_hz + j), load(t->cutoff_smoothed + j)));
     }
     carry(t->integ_gain, ncp, count, c->integ_gain);
     if (q_moves) {
-        for (std::size_t j = 0; j < nq; j += gs_lanes)
-            gs_store4(damping + j, gs_recipf4(gs_load4(q + j)));
+        for (std::size_t j = 0; j < nq; j += lanes)
+            store(damping + j, recip(load(q + j)));
         carry(damping, nq, count, c->damping);
     }
-    for (std::size_t j = 0; j < nany; j += gs_lanes) {
-        gs_f32x4 ig = gs_load4(t->integ_gain + j);
-        gs_f32x4 fs = (q_moves ? gs_load4(damping + j) : gs_splat4(c->damping)) + ig;
-        gs_f32x4 loop = fs * ig;
-        loop = loop + 1.0f;
-        gs_store4(t->feedback_sum + j, fs);
-        gs_store4(t->hp_norm + j, gs_recipf4(loop));
+    for (std::size_t j = 0; j < nany; j += lanes) {
+        lf ig = load(t->integ_gain + j);
+        lf fs = (q_moves ? load(damping + j) : splat(c->damping)) + ig;
+        store(t->feedback_sum + j, fs);
+        store(t->hp_norm + j, recip(svf_loop(fs, ig)));
     }
     carry(t->feedback_sum, nany, count, c->feedback_sum);
     carry(t->hp_norm, nany, count, c->hp_norm);
@@ -288,8 +302,8 @@ inline void run_start(glide_run* r, const gs_cab_coeffs* c, const gs_cab_state* 
                  low->smoother.snap_thresh_sq};
     r->band = r->target * ssq;
     r->band = r->band * r->target;
-    r->live = gs_splat4u(0xFFFFFFFFu);
-    r->moved = gs_splat4i(0);
+    r->live = gs_lanes4::splat_u(0xFFFFFFFFu);
+    r->moved = gs_lanes4::splat_i(0);
     r->gains = gs_f32x4{c->gain_low.prev_out, c->gain_high.prev_out, 0.0f, 0.0f};
     r->gain_target = gs_f32x4{c->gain_low_target, c->gain_high_target, 0.0f, 0.0f};
     r->gain_coef = gs_f32x4{c->gain_low_smoother.coef, c->gain_high_smoother.coef, 0.0f, 0.0f};
@@ -338,15 +352,10 @@ inline void run_sample(glide_run* r, gs_f32x4* gains, gs_f32x4* g, gs_f32x4* hel
 // would stop here added to `stops`: unmoved (on their target) or snapped.
 inline void run_sample_glide(glide_run* r, gs_f32x4* gains, gs_f32x4* g, gs_u32x4* stops, std::size_t k) {
     run_gains(r, gains, k);
-    gs_u32x4 still = std::bit_cast<gs_u32x4>(*g == r->target);
-    gs_f32x4 d = *g - r->target;
-    gs_f32x4 p = d * r->coef;
-    gs_f32x4 y = p + r->target;
-    gs_f32x4 e = y - r->target;
-    gs_u32x4 snap = std::bit_cast<gs_u32x4>(e * e <= r->band);
-    *stops = *stops | still | snap;
-    *g = y;
-    r->smoothed_values[slot(k)] = y;
+    glide_lanes next = glide_step(*g, r->target, r->coef, r->band);
+    *stops = *stops | next.stays | next.snaps;
+    *g = next.y;
+    r->smoothed_values[slot(k)] = next.y;
 }
 
 // smooth4's steps up to sample `end`, in registers.

@@ -13,8 +13,8 @@
 // false) for the blocks in which Q stays where it is.  The bits are the
 // same because every value is made by track's operations in its order,
 // lane by lane: run_sample is smooth4's step (and run_sample_glide its
-// operations while no lane stops), and pass_group derive's passes without
-// Q's.  Where derive carries a value past the samples that moved a
+// glide_step while no lane stops), and pass_group derive's passes without
+// Q's, on the same lane steps (gs_svf_lanes.h).  Where derive carries a value past the samples that moved a
 // setting, pass_group computes it again from the same inputs (a setting
 // keeps its value once it has stopped), which gives the same bits; where a
 // setting did not move at all, it keeps the record's value, as derive's
@@ -25,17 +25,12 @@
 // come after every smoothed setting has stopped: filters_settled then
 // holds, as it would after the plain updates of the samples before.
 //
-// Included once per lane width, inside a namespace that declares `width`,
-// the lane types `lf` (float), `lu` (mask) and `li` (index) and the lane
-// functions used below; no include guard for that reason.  Its names are
-// its own (pass_group), never those of gs_cab_glide.h, which
+// Included once per lane width, inside a namespace in which the lane
+// operations of that width (gs_lanes.h, gs_lanes8.h), the coefficient
+// updates' lane steps (gs_svf_lanes.h) and the pipeline's shuffles
+// (gs_cab_fast.h) are visible; no include guard for that reason.  Its names
+// are its own (pass_group), never those of gs_cab_glide.h, which
 // argument-dependent lookup would otherwise prefer for its four lanes.
-
-// Lanes j .. j+width-1 that lie below `end`.
-inline lu below(std::size_t j, std::size_t end) {
-    li index = splat_i(static_cast<std::int32_t>(j)) + iota();
-    return __builtin_bit_cast(lu, index < static_cast<std::int32_t>(end));
-}
 
 // derive's values for the lane group of run samples k .. k+group-1 of one
 // filter, in four stages (a to d), each a short stretch of dependent
@@ -75,9 +70,8 @@ struct pass_group {
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
             cut[h] = cutoff[h];
-            f[h] = min(prewarp[h], splat(c->prewarp_max));
-            lf arg = c->pi_over_rate * f[h];
-            turns[h] = arg * gs_inv_two_pi;
+            f[h] = svf_prewarp_point(prewarp[h], c->prewarp_max);
+            turns[h] = svf_turns(c->pi_over_rate, f[h]);
             rf[h] = recip(f[h]);
         }
     }
@@ -91,24 +85,21 @@ struct pass_group {
     void stage_c() {
 #pragma GCC unroll 4
         for (std::size_t h = 0; h < halves; h++) {
-            lf tn = recip(cosine[h]) * sine[h];
+            lf gain_per_hz = svf_gain_per_hz(rf[h], sine[h], cosine[h]);
             lf sum;
             if (moves_through) {
-                g[h] = rf[h] * tn;
+                g[h] = gain_per_hz;
                 ig[h] = g[h] * cut[h];
                 sum = splat(c->damping) + ig[h];
                 fs[h] = sum;
             } else {
-                g[h] = select(prewarp_moved, rf[h] * tn, splat(c->gain_per_hz));
-                lf with_tangent = g[h] * cut[h];
-                lf cutoff_only = cut[h] * g[h];
+                g[h] = select(prewarp_moved, gain_per_hz, splat(c->gain_per_hz));
                 lu tangent = below(k + h * width, static_cast<std::size_t>(np)) | tangent_last;
-                ig[h] = select(any_moved, select(tangent, with_tangent, cutoff_only), splat(c->integ_gain));
+                ig[h] = select(any_moved, svf_integ_gain(tangent, g[h], cut[h]), splat(c->integ_gain));
                 sum = splat(c->damping) + ig[h];
                 fs[h] = select(any_moved, sum, splat(c->feedback_sum));
             }
-            loop[h] = sum * ig[h];
-            loop[h] = loop[h] + 1.0f;
+            loop[h] = svf_loop(sum, ig[h]);
             store(t->gain_per_hz + at + h * width, g[h]);
             store(t->integ_gain + at + h * width, ig[h]);
             store(t->feedback_sum + at + h * width, fs[h]);

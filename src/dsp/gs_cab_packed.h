@@ -17,7 +17,7 @@
 
 #include "dsp/gs_cab.h"
 #include "dsp/gs_lanes.h"
-#include "dsp/gs_math_lanes8.h"
+#include "dsp/gs_lanes8.h"
 
 // Two four-lane vectors as one: each operation on both halves.
 struct gs_f32x4x2 {
@@ -57,7 +57,7 @@ template <> struct gs_cab_packed<gs_f32x4> {
     using V = gs_f32x4;
     static constexpr std::size_t channels = 1;
     static V wide(gs_f32x4 v) { return v; }
-    static V select(gs_u32x4 mask, V a, V b) { return gs_select4(mask, a, b); }
+    static V select(gs_u32x4 mask, V a, V b) { return gs_lanes4::select(mask, a, b); }
     static V join(const gs_f32x4* parts) { return parts[0]; }
     static gs_f32x4 part(V v, std::size_t) { return v; }
     static V inputs(V L, V H, const float* x) { return gs_cab_packed_detail::inputs4(L, H, x[0]); }
@@ -71,7 +71,9 @@ template <> struct gs_cab_packed<gs_f32x4x2> {
     using V = gs_f32x4x2;
     static constexpr std::size_t channels = 2;
     static V wide(gs_f32x4 v) { return {v, v}; }
-    static V select(gs_u32x4 mask, V a, V b) { return {gs_select4(mask, a.lo, b.lo), gs_select4(mask, a.hi, b.hi)}; }
+    static V select(gs_u32x4 mask, V a, V b) {
+        return {gs_lanes4::select(mask, a.lo, b.lo), gs_lanes4::select(mask, a.hi, b.hi)};
+    }
     static V join(const gs_f32x4* parts) { return {parts[0], parts[1]}; }
     static gs_f32x4 part(V v, std::size_t c) { return c ? v.hi : v.lo; }
     static V inputs(V L, V H, const float* x) {
@@ -85,29 +87,31 @@ template <> struct gs_cab_packed<gs_f32x4x2> {
 
 #if defined(__x86_64__) || defined(_M_X64)
 // Two channels in the eight lanes of one vector: AVX2 only.
+GS_AVX2_BEGIN
 template <> struct gs_cab_packed<gs_f32x8> {
     using V = gs_f32x8;
     static constexpr std::size_t channels = 2;
-    GS_AVX2 static V wide(gs_f32x4 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3); }
-    GS_AVX2 static V select(gs_u32x4 mask, V a, V b) {
+    [[gnu::always_inline]] static V wide(gs_f32x4 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3); }
+    [[gnu::always_inline]] static V select(gs_u32x4 mask, V a, V b) {
         gs_u32x8 m = __builtin_shufflevector(mask, mask, 0, 1, 2, 3, 0, 1, 2, 3);
-        return gs_select8(m, a, b);
+        return gs_lanes8::select(m, a, b);
     }
-    GS_AVX2 static V join(const gs_f32x4* parts) {
+    [[gnu::always_inline]] static V join(const gs_f32x4* parts) {
         return __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
     }
-    GS_AVX2 static gs_f32x4 part(V v, std::size_t c) {
+    [[gnu::always_inline]] static gs_f32x4 part(V v, std::size_t c) {
         return c ? __builtin_shufflevector(v, v, 4, 5, 6, 7) : __builtin_shufflevector(v, v, 0, 1, 2, 3);
     }
-    GS_AVX2 static V inputs(V L, V H, const float* x) {
+    [[gnu::always_inline]] static V inputs(V L, V H, const float* x) {
         V xs = __builtin_shufflevector(L, H, 1, 1, 8, 8, 5, 5, 12, 12);
         xs[1] = x[0];
         xs[5] = x[1];
         return xs;
     }
-    GS_AVX2 static float output(V b, V h_before, std::size_t c, float gain_low, float gain_high) {
+    [[gnu::always_inline]] static float output(V b, V h_before, std::size_t c, float gain_low, float gain_high) {
         std::size_t o = 4 * c;
         return gs_cab_packed_detail::output4(b[o + 3], b[o + 2], h_before[o], gain_low, gain_high);
     }
 };
+GS_AVX2_END
 #endif

@@ -56,15 +56,15 @@ enum class input_zeros { sound, positive, negative, mixed };
 // Four lanes at a time; the first group alone first, so that sound is told
 // at once.
 inline input_zeros input_kind(const float* x, std::size_t n) {
-    std::size_t whole = n - n % gs_lanes, i = 0;
-    gs_u32x4 any = gs_splat4u(0), all = gs_splat4u(0xFFFFFFFFu);
+    std::size_t whole = n - n % gs_lanes4::width, i = 0;
+    gs_u32x4 any = gs_lanes4::splat_u(0), all = gs_lanes4::splat_u(0xFFFFFFFFu);
     if (whole > 0) {
-        any = all = gs_bits4(gs_load4(x));
+        any = all = gs_lanes4::bits(gs_lanes4::load(x));
         if (((any[0] | any[1] | any[2] | any[3]) & 0x7FFFFFFFu) != 0) return input_zeros::sound;
-        i = gs_lanes;
+        i = gs_lanes4::width;
     }
-    for (; i < whole; i += gs_lanes) {
-        gs_u32x4 b = gs_bits4(gs_load4(x + i));
+    for (; i < whole; i += gs_lanes4::width) {
+        gs_u32x4 b = gs_lanes4::bits(gs_lanes4::load(x + i));
         any |= b;
         all &= b;
     }
@@ -122,10 +122,10 @@ inline void quiet_finish(gs_cab_state* s, float x_last, float lp_fs, float lp_no
 
 // y[0..n) = v, four lanes at a time.
 inline void fill(float* y, std::size_t n, float v) {
-    std::size_t whole = n - n % gs_lanes;
-    gs_f32x4 vv = gs_splat4(v);
-    for (std::size_t i = 0; i < whole; i += gs_lanes)
-        gs_store4(y + i, vv);
+    std::size_t whole = n - n % gs_lanes4::width;
+    gs_f32x4 vv = gs_lanes4::splat(v);
+    for (std::size_t i = 0; i < whole; i += gs_lanes4::width)
+        gs_lanes4::store(y + i, vv);
     for (std::size_t i = whole; i < n; i++)
         y[i] = v;
 }

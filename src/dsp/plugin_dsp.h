@@ -91,10 +91,10 @@ struct pluginDspInputGuard {
 // Whether every sample of the block is finite, four lanes at a time; the
 // lanes read whole groups only, never past the buffer.
 inline bool pluginDspAllFinite(const float* x, std::size_t n) {
-    gs_u32x4 exponents = gs_splat4u(0);
+    gs_u32x4 exponents = gs_lanes4::splat_u(0);
     std::size_t i = 0;
-    for (; i + gs_lanes <= n; i += gs_lanes) {
-        gs_u32x4 e = gs_bits4(gs_load4(x + i)) & 0x7F800000u;
+    for (; i + gs_lanes4::width <= n; i += gs_lanes4::width) {
+        gs_u32x4 e = gs_lanes4::bits(gs_lanes4::load(x + i)) & 0x7F800000u;
         exponents |= std::bit_cast<gs_u32x4>(e == 0x7F800000u);
     }
     bool finite = (exponents[0] | exponents[1] | exponents[2] | exponents[3]) == 0;

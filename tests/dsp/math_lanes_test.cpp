@@ -1,18 +1,20 @@
 // The lane primitives equal the scalar ones lane by lane, bit for bit: the
 // edge values of each, every exponent with random fractions and signs, and
 // random bit patterns, NaN and infinities among them; with flush-to-zero
-// and denormals-are-zero off and on; on four lanes, and on x86-64 on the
-// eight lanes of AVX2 where the processor has it.
+// and denormals-are-zero off and on; at each lane width, the one form of
+// gs_math_lanes.h on four lanes, and on x86-64 on the eight lanes of AVX2
+// where the processor has it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dsp/bits.h"
-#include "dsp/ftz_param.h"
+#include "dsp/fp_mode.h"
 #include "dsp/gs_cpu.h"
-#include "dsp/gs_math_lanes.h"
-#include "dsp/gs_math_lanes8.h"
+#include "dsp/gs_lanes.h"
+#include "dsp/gs_lanes8.h"
 
 namespace {
 
@@ -34,8 +36,93 @@ std::vector<std::uint32_t> patterns() {
     return p;
 }
 
-using Scalar = float (*)(float);
-using Lanes = gs_f32x4 (*)(gs_f32x4);
+// The primitives, each with its scalar function.  The minimum hands back
+// one of its operands: a subnormal one under denormals-are-zero comes back
+// as it was or as zero depending on the instruction the compiler picks for
+// the scalar (a branch or a minss), so those inputs are left out there.
+// The filters never pass it one.
+enum class Op { recip, floor, sin, cos, tan, minWithHalfPi, minOfHalfPi };
+
+float minWithHalfPi(float a) { return gs_minf(a, gs_half_pi); }
+float minOfHalfPi(float b) { return gs_minf(gs_half_pi, b); }
+
+const struct {
+    const char* name;
+    Op op;
+    float (*scalar)(float);
+    bool operandBack;
+} primitives[] = {
+    {"recip", Op::recip, gs_recipf, false},
+    {"floor", Op::floor, gs_floorf, false},
+    {"sin", Op::sin, gs_sin_turnsf, false},
+    {"cos", Op::cos, gs_cos_turnsf, false},
+    {"tan", Op::tan, gs_tanf, false},
+    {"min(x, pi/2)", Op::minWithHalfPi, minWithHalfPi, true},
+    {"min(pi/2, x)", Op::minOfHalfPi, minOfHalfPi, true},
+};
+
+// One lane group of `op` from in to out, on the lanes of the namespace
+// `lanes`: written once, compiled for each width in its own namespace (the
+// eight lanes' for AVX2 alone, as the module compiles them).
+#define GS_APPLY_LANES(lanes)                                                                                          \
+    void apply(Op op, const float* in, float* out) {                                                                   \
+        lanes::lf x = lanes::load(in), r{};                                                                            \
+        switch (op) {                                                                                                  \
+        case Op::recip:                                                                                                \
+            r = lanes::recip(x);                                                                                       \
+            break;                                                                                                     \
+        case Op::floor:                                                                                                \
+            r = lanes::floor(x);                                                                                       \
+            break;                                                                                                     \
+        case Op::sin:                                                                                                  \
+            r = lanes::sin_turns(x);                                                                                   \
+            break;                                                                                                     \
+        case Op::cos:                                                                                                  \
+            r = lanes::cos_turns(x);                                                                                   \
+            break;                                                                                                     \
+        case Op::tan:                                                                                                  \
+            r = lanes::tan(x);                                                                                         \
+            break;                                                                                                     \
+        case Op::minWithHalfPi:                                                                                        \
+            r = lanes::min(x, lanes::splat(gs_half_pi));                                                               \
+            break;                                                                                                     \
+        case Op::minOfHalfPi:                                                                                          \
+            r = lanes::min(lanes::splat(gs_half_pi), x);                                                               \
+            break;                                                                                                     \
+        }                                                                                                              \
+        lanes::store(out, r);                                                                                          \
+    }
+
+namespace four {
+GS_APPLY_LANES(gs_lanes4)
+} // namespace four
+
+struct Lanes4 {
+    static constexpr std::size_t width = 4;
+    static constexpr auto apply = four::apply;
+    static const char* unavailable() { return nullptr; }
+};
+
+#if defined(__x86_64__) || defined(_M_X64)
+GS_AVX2_BEGIN
+namespace eight {
+GS_APPLY_LANES(gs_lanes8)
+} // namespace eight
+GS_AVX2_END
+
+struct Lanes8 {
+    static constexpr std::size_t width = 8;
+    static constexpr auto apply = eight::apply;
+    static const char* unavailable() { return gs_cpu_has_avx2() ? nullptr : "this processor has no AVX2"; }
+};
+#else
+struct Lanes8 {
+    static constexpr std::size_t width = 8;
+    static constexpr void (*apply)(Op, const float*, float*) = nullptr;
+    static const char* unavailable() { return "eight lanes are an x86-64 path"; }
+};
+#endif
+#undef GS_APPLY_LANES
 
 bool subnormal(std::uint32_t b) { return (b & 0x7F800000u) == 0 && (b & 0x007FFFFFu) != 0; }
 bool nan(std::uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x007FFFFFu) != 0; }
@@ -45,100 +132,43 @@ bool nan(std::uint32_t b) { return (b & 0x7F800000u) == 0x7F800000u && (b & 0x00
 // scalar sine).  The payload must still agree.
 std::uint32_t resultBits(float x) { return nan(bits(x)) ? bits(x) & 0x7FFFFFFFu : bits(x); }
 
-void expectLanesEqualScalar(Scalar scalar, Lanes lanes, bool skipSubnormals) {
+template <typename Width> void expectLanesEqualScalar(Op op, float (*scalar)(float), bool skipSubnormals) {
     std::vector<std::uint32_t> p = patterns();
-    for (std::size_t i = 0; i < p.size(); i += gs_lanes) {
-        gs_f32x4 x{fromBits(p[i]), fromBits(p[i + 1]), fromBits(p[i + 2]), fromBits(p[i + 3])};
-        gs_f32x4 r = lanes(x);
-        for (int k = 0; k < gs_lanes; k++) {
-            if (skipSubnormals && subnormal(p[i + k])) continue;
-            ASSERT_EQ(resultBits(r[k]), resultBits(scalar(fromBits(p[i + k])))) << std::hex << "input 0x" << p[i + k];
-        }
-    }
-}
-
-float minWithHalfPi(float a) { return gs_minf(a, gs_half_pi); }
-gs_f32x4 minWithHalfPi4(gs_f32x4 a) { return gs_minf4(a, gs_splat4(gs_half_pi)); }
-float minOfHalfPi(float b) { return gs_minf(gs_half_pi, b); }
-gs_f32x4 minOfHalfPi4(gs_f32x4 b) { return gs_minf4(gs_splat4(gs_half_pi), b); }
-
-// The eight-lane primitives, each on eight floats in memory.
-using Lanes8 = void (*)(const float*, float*);
-#if defined(__x86_64__) || defined(_M_X64)
-#define GS_LANES8(name, expr)                                                                                          \
-    __attribute__((target("avx2"))) void name(const float* in, float* out) {                                           \
-        gs_f32x8 x = gs_load8(in);                                                                                     \
-        gs_store8(out, expr);                                                                                          \
-    }
-GS_LANES8(recip8, gs_recipf8(x))
-GS_LANES8(floor8, gs_floorf8(x))
-GS_LANES8(sin8, gs_sin_turnsf8(x))
-GS_LANES8(cos8, gs_cos_turnsf8(x))
-GS_LANES8(minWithHalfPi8, gs_minf8(x, gs_splat8(gs_half_pi)))
-GS_LANES8(minOfHalfPi8, gs_minf8(gs_splat8(gs_half_pi), x))
-#undef GS_LANES8
-#define GS_EIGHT(name) name
-#else
-#define GS_EIGHT(name) nullptr
-#endif
-
-void expectLanes8EqualScalar(Scalar scalar, Lanes8 lanes, bool skipSubnormals) {
-    std::vector<std::uint32_t> p = patterns();
-    for (std::size_t i = 0; i < p.size(); i += 8) {
-        float x[8], r[8];
-        for (int k = 0; k < 8; k++)
+    for (std::size_t i = 0; i < p.size(); i += Width::width) {
+        float x[Width::width], r[Width::width];
+        for (std::size_t k = 0; k < Width::width; k++)
             x[k] = fromBits(p[i + k]);
-        lanes(x, r);
-        for (int k = 0; k < 8; k++) {
+        Width::apply(op, x, r);
+        for (std::size_t k = 0; k < Width::width; k++) {
             if (skipSubnormals && subnormal(p[i + k])) continue;
             ASSERT_EQ(resultBits(r[k]), resultBits(scalar(x[k]))) << std::hex << "input 0x" << p[i + k];
         }
     }
 }
 
-// The minimum hands back one of its operands: a subnormal one under
-// denormals-are-zero comes back as it was or as zero depending on the
-// instruction the compiler picks for the scalar (a branch or a minss), so
-// those inputs are left out there.  The filters never pass it one.
-const struct {
-    const char* name;
-    Scalar scalar;
-    Lanes lanes;
-    Lanes8 lanes8; // null where there is no eight-lane form
-    bool operandBack;
-} primitives[] = {
-    {"recip", gs_recipf, gs_recipf4, GS_EIGHT(recip8), false},
-    {"floor", gs_floorf, gs_floorf4, GS_EIGHT(floor8), false},
-    {"sin", gs_sin_turnsf, gs_sin_turnsf4, GS_EIGHT(sin8), false},
-    {"cos", gs_cos_turnsf, gs_cos_turnsf4, GS_EIGHT(cos8), false},
-    {"tan", gs_tanf, gs_tanf4, nullptr, false},
-    {"min(x, pi/2)", minWithHalfPi, minWithHalfPi4, GS_EIGHT(minWithHalfPi8), true},
-    {"min(pi/2, x)", minOfHalfPi, minOfHalfPi4, GS_EIGHT(minOfHalfPi8), true},
+template <typename Width> class LanePrimitives : public testing::Test {};
+
+struct WidthName {
+    template <typename Width> static std::string GetName(int) { return "Lanes" + std::to_string(Width::width); }
 };
-#undef GS_EIGHT
 
-using LanePrimitives = FlushToZeroParam;
+using Widths = testing::Types<Lanes4, Lanes8>;
+TYPED_TEST_SUITE(LanePrimitives, Widths, WidthName);
 
-TEST_P(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
-    for (const auto& c : primitives) {
-        SCOPED_TRACE(c.name);
-        expectLanesEqualScalar(c.scalar, c.lanes, c.operandBack && GetParam());
+TYPED_TEST(LanePrimitives, EqualTheScalarPrimitivesBitForBit) {
+    if (const char* why = TypeParam::unavailable()) GTEST_SKIP() << why;
+    for (bool flushToZero : {false, true}) {
+        SCOPED_TRACE(flushToZero ? "flush-to-zero on" : "flush-to-zero off");
+        fpModeSaved saved{};
+        if (flushToZero) saved = fpModeEnterFlushToZero();
+        for (const auto& c : primitives) {
+            SCOPED_TRACE(c.name);
+            expectLanesEqualScalar<TypeParam>(c.op, c.scalar, c.operandBack && flushToZero);
+            if (testing::Test::HasFatalFailure()) break;
+        }
+        if (flushToZero) fpModeLeave(saved);
+        if (testing::Test::HasFatalFailure()) return;
     }
 }
-
-TEST_P(LanePrimitives, EightLanesEqualTheScalarPrimitivesBitForBit) {
-#if defined(__x86_64__) || defined(_M_X64)
-    if (!gs_cpu_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
-#else
-    GTEST_SKIP() << "eight lanes are an x86-64 path";
-#endif
-    for (const auto& c : primitives) {
-        if (!c.lanes8) continue;
-        SCOPED_TRACE(c.name);
-        expectLanes8EqualScalar(c.scalar, c.lanes8, c.operandBack && GetParam());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Ftz, LanePrimitives, testing::Bool(), flushToZeroName);
 
 } // namespace
