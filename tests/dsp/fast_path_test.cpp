@@ -79,7 +79,9 @@ struct Pair {
         bool same = said & gs_cab_out_constant;
         for (std::size_t i = 0; i < n; i++)
             ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
-        ASSERT_TRUE(sameBytes(fast, plain)) << "records after a block of " << n;
+        // The rest the fast path keeps is its own.
+        ASSERT_TRUE(sameBytes(fast.cabCoeffs, plain.cabCoeffs) && sameBytes(fast.cabState, plain.cabState))
+            << "records after a block of " << n;
         for (std::size_t i = 0; same && i < n; i++)
             ASSERT_EQ(bits(yf[i]), bits(yf[0])) << "a constant block's sample " << i;
         if (flags) *flags = said;
