@@ -81,7 +81,8 @@ inline bool state_quiet(const gs_cab_state* s) {
 enum class input_zeros { sound, positive, negative, mixed };
 
 // Four lanes at a time; the first group alone first, so that sound is told
-// at once.
+// at once; then four groups at a time into four pairs of accumulators, so
+// that the loop carries no chain of its own.
 inline input_zeros input_kind(const float* x, std::size_t n) {
     std::size_t whole = n - n % gs_lanes, i = 0;
     gs_u32x4 any = gs_splat4u(0), all = gs_splat4u(0xFFFFFFFFu);
@@ -90,11 +91,26 @@ inline input_zeros input_kind(const float* x, std::size_t n) {
         if (((any[0] | any[1] | any[2] | any[3]) & 0x7FFFFFFFu) != 0) return input_zeros::sound;
         i = gs_lanes;
     }
+    gs_u32x4 any1 = any, any2 = any, any3 = any, all1 = all, all2 = all, all3 = all;
+    for (; i + 4 * gs_lanes <= whole; i += 4 * gs_lanes) {
+        gs_u32x4 b0 = gs_bits4(gs_load4(x + i)), b1 = gs_bits4(gs_load4(x + i + gs_lanes));
+        gs_u32x4 b2 = gs_bits4(gs_load4(x + i + 2 * gs_lanes)), b3 = gs_bits4(gs_load4(x + i + 3 * gs_lanes));
+        any |= b0;
+        all &= b0;
+        any1 |= b1;
+        all1 &= b1;
+        any2 |= b2;
+        all2 &= b2;
+        any3 |= b3;
+        all3 &= b3;
+    }
     for (; i < whole; i += gs_lanes) {
         gs_u32x4 b = gs_bits4(gs_load4(x + i));
         any |= b;
         all &= b;
     }
+    any = (any | any1) | (any2 | any3);
+    all = (all & all1) & (all2 & all3);
     std::uint32_t a = any[0] | any[1] | any[2] | any[3], e = all[0] & all[1] & all[2] & all[3];
     for (i = whole; i < n; i++) {
         a |= bits_of(x[i]);
@@ -147,13 +163,19 @@ inline void quiet_finish(gs_cab_state* s, float x_last, float lp_fs, float lp_no
     s->bump_low_state.cutoff_prev = low_cutoff;
 }
 
-// y[0..n) = v, four lanes at a time.
+// y[0..n) = v, four lanes at a time, four groups to a step.
 inline void fill(float* y, std::size_t n, float v) {
-    std::size_t whole = n - n % gs_lanes;
+    std::size_t whole = n - n % gs_lanes, i = 0;
     gs_f32x4 vv = gs_splat4(v);
-    for (std::size_t i = 0; i < whole; i += gs_lanes)
+    for (; i + 4 * gs_lanes <= whole; i += 4 * gs_lanes) {
         gs_store4(y + i, vv);
-    for (std::size_t i = whole; i < n; i++)
+        gs_store4(y + i + gs_lanes, vv);
+        gs_store4(y + i + 2 * gs_lanes, vv);
+        gs_store4(y + i + 3 * gs_lanes, vv);
+    }
+    for (; i < whole; i += gs_lanes)
+        gs_store4(y + i, vv);
+    for (i = whole; i < n; i++)
         y[i] = v;
 }
 
