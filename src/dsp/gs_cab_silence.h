@@ -30,7 +30,10 @@
 // coefficients.  A frozen memory under a glide runs the filters: whether
 // a step leaves it as it is depends on that sample's coefficients, which
 // tell whether each product lands below the smallest normal float, and
-// finding that out is the step itself.
+// finding that out is the step itself.  Nor does the frozen memory become
+// the quiet one: after sound, flush-to-zero leaves some filter's memory at
+// values near the smallest normal float, at every rate and setting, and a
+// glide over the silence keeps it there.
 //
 // A block at rest proves what the next silent block on the same records
 // gives; gs_cab_rest keeps that proof, so that such a block compares the
