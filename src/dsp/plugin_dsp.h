@@ -13,11 +13,12 @@
 
 // cabRest: what the last silent block at rest proved of the records as it
 // left them (gs_cab_rest), so that the next one on the same records needs
-// no filter step; none at first.
+// no filter step; none after pluginDspInit.  A plain record, which its
+// owners may clear and compare byte for byte.
 struct pluginDsp {
     gs_cab_coeffs cabCoeffs;
     gs_cab_state cabState;
-    gs_cab_rest cabRest{};
+    gs_cab_rest cabRest;
 };
 
 inline void pluginDspInit(pluginDsp* dsp) {
