@@ -29,6 +29,9 @@ enum class BenchInput { sound, rungOut, cleared };
 // are at rest well within a second.
 inline constexpr std::size_t benchRingOut = 48000;
 
+// A case timed per call, not per sample: the ratio table reads this counter.
+inline void reportCalls(benchmark::State& state) { state.counters["calls"] = 1.0; }
+
 inline void reportSamples(benchmark::State& state, std::size_t n) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
     state.counters["samples"] = static_cast<double>(n);

@@ -3,7 +3,7 @@
 // block, settled and with both cutoffs jumping between their extremes at
 // every block (so that they glide all through blocks of up to ~1500 samples);
 // and the same on silent input, after the filters have rung out or from a
-// cleared memory.
+// cleared memory; and the entry call on its own, a block of no samples.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -99,6 +99,22 @@ void bundleCase(benchmark::State& state, bool glide, BenchInput input = BenchInp
     reportSamples(state, n);
 }
 
+// What a process call costs that has no samples to work on: the entry
+// point's own share of every block (the DSP sees a block of none).
+void bundle_entry(benchmark::State& state) {
+    BundleProcessor p(benchRate);
+    if (!p.error.empty()) {
+        state.SkipWithError(p.error.c_str());
+        return;
+    }
+    float x = 0.0f, y = 0.0f;
+    for (auto _ : state) {
+        processMonoBlock(p.audio, kRealtime, &x, &y, 0, nullptr);
+        benchmark::ClobberMemory();
+    }
+    reportCalls(state);
+}
+
 void bundle_settled(benchmark::State& state) { bundleCase(state, false); }
 void bundle_gliding(benchmark::State& state) { bundleCase(state, true); }
 void bundle_silent_settled(benchmark::State& state) { bundleCase(state, false, BenchInput::rungOut); }
@@ -107,6 +123,7 @@ void bundle_cleared_gliding(benchmark::State& state) { bundleCase(state, true, B
 
 } // namespace
 
+BENCHMARK(bundle_entry);
 BENCHMARK(bundle_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(bundle_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(bundle_silent_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

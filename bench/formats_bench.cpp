@@ -5,6 +5,7 @@
 // on silence, as in the VST 3 bundle's cases.  The stereo plug-ins of both
 // formats run the sound cases on two channels (the left one the mono cases'
 // signal); their figures are per sample frame, both channels together.
+// And each entry call on its own: a block of no samples.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +108,32 @@ void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput
     reportSamples(state, n);
 }
 
+// A process call with no samples: the entry point's own share of a block.
+void clap_entry(benchmark::State& state) {
+    std::string error;
+    ClapModule* module = clapModule(&error);
+    if (!module) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ClapHost host;
+    const clap_plugin_t* p = module->factory->create_plugin(module->factory, host.get(), clapPluginId);
+    if (!p || !p->init(p) || !p->activate(p, benchRate, 1, 8192) || !p->start_processing(p)) {
+        if (p) p->destroy(p);
+        state.SkipWithError("the CLAP plug-in refused its set-up");
+        return;
+    }
+    float x = 0.0f, y = 0.0f;
+    for (auto _ : state) {
+        clapProcessMono(p, &x, &y, 0, nullptr);
+        benchmark::ClobberMemory();
+    }
+    p->stop_processing(p);
+    p->deactivate(p);
+    p->destroy(p);
+    reportCalls(state);
+}
+
 void clap_settled(benchmark::State& state) { clapCase(state, false); }
 void clap_gliding(benchmark::State& state) { clapCase(state, true); }
 void clap_stereo_settled(benchmark::State& state) { clapCase(state, false, BenchInput::sound, true); }
@@ -194,6 +221,36 @@ void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput:
     reportSamples(state, n);
 }
 
+// A run of no samples: the entry point's own share of a block.
+void lv2_entry(benchmark::State& state) {
+    std::string error;
+    const LV2_Descriptor* d = lv2Descriptor(&error);
+    if (!d) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const LV2_Feature* noFeatures[] = {nullptr};
+    LV2_Handle h = d->instantiate(d, benchRate, "/nowhere/", noFeatures);
+    if (!h) {
+        state.SkipWithError("the LV2 plug-in refused to instantiate");
+        return;
+    }
+    float controls[controlCount] = {50.0f, 50.0f, 50.0f};
+    for (std::uint32_t i = 0; i < controlCount; i++)
+        d->connect_port(h, lv2PortFirstControl + i, &controls[i]);
+    float x = 0.0f, y = 0.0f;
+    d->connect_port(h, lv2PortIn, &x);
+    d->connect_port(h, lv2PortOut, &y);
+    d->activate(h);
+    for (auto _ : state) {
+        d->run(h, 0);
+        benchmark::ClobberMemory();
+    }
+    d->deactivate(h);
+    d->cleanup(h);
+    reportCalls(state);
+}
+
 void lv2_settled(benchmark::State& state) { lv2Case(state, false); }
 void lv2_gliding(benchmark::State& state) { lv2Case(state, true); }
 void lv2_stereo_settled(benchmark::State& state) { lv2Case(state, false, BenchInput::sound, true); }
@@ -202,6 +259,7 @@ void lv2_silent_settled(benchmark::State& state) { lv2Case(state, false, BenchIn
 void lv2_silent_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::rungOut); }
 void lv2_cleared_gliding(benchmark::State& state) { lv2Case(state, true, BenchInput::cleared); }
 
+BENCHMARK(lv2_entry);
 BENCHMARK(lv2_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(lv2_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
@@ -213,6 +271,7 @@ BENCHMARK(lv2_cleared_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 
 } // namespace
 
+BENCHMARK(clap_entry);
 BENCHMARK(clap_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_gliding)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(clap_stereo_settled)->Arg(32)->Arg(64)->Arg(512)->Arg(4096);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -21,6 +22,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.counters.find("calls") != run.counters.end()) {
+                double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                double& best = nsPerCall[run.run_name.function_name];
+                if (best == 0 || ns < best) best = ns;
+                continue;
+            }
             auto samples = run.counters.find("samples");
             if (samples == run.counters.end() || samples->second.value <= 0) continue;
             double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -140,11 +147,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("\nsilence, ns per sample and ratios (targets: silent settled/settled <= 0.05, silent "
                     "gliding/gliding <= 0.5; silent: zeros after the filters have rung out, cleared: zeros from a "
-                    "cleared memory)\n");
-        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "block", "format", "settled", "silent", "gliding",
-                    "silent", "cleared", "sil. s./", "sil. g./", "clr. g./");
-        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "", "", "", "settled", "", "gliding", "gliding",
-                    "settled", "gliding", "gliding");
+                    "cleared memory; entry: a call with no samples, the part of a silent settled block that the "
+                    "format's entry point takes whatever the DSP does)\n");
+        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s | %8s %8s\n", "block", "format", "settled", "silent",
+                    "gliding", "silent", "cleared", "sil. s./", "sil. g./", "clr. g./", "entry", "entry/");
+        std::printf("%6s %-6s %8s %8s %8s %8s %8s | %8s %8s %8s | %8s %8s\n", "", "", "", "settled", "", "gliding",
+                    "gliding", "settled", "gliding", "gliding", "ns/smp.", "sil. s.");
         for (const char* block : blocks) {
             for (const char* format : {"bundle", "clap", "lv2"}) {
                 std::string f = format;
@@ -152,14 +160,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 double gl = at(f + "_gliding", block), sg = at(f + "_silent_gliding", block);
                 double cg = at(f + "_cleared_gliding", block);
                 if (ss == 0 && sg == 0 && cg == 0) continue;
+                auto call = nsPerCall.find(f + "_entry");
+                double entry = call == nsPerCall.end() ? 0 : call->second / std::stod(block);
                 std::printf("%6s %-6s", block, f == "bundle" ? "vst3" : format);
                 for (double v : {st, ss, gl, sg})
                     printCell(v, 8, " ", 3);
                 printCell(cg, 8, " | ", 3);
                 printCell(ratio(ss, st), 8, " ", 3);
                 printCell(ratio(sg, gl), 8, " ", 3);
-                printCell(ratio(cg, gl), 8, "\n", 3);
+                printCell(ratio(cg, gl), 8, " | ", 3);
+                printCell(entry, 8, " ", 3);
+                printCell(ratio(entry, ss), 8, "\n", 3);
             }
+        }
+        bool anyEntry = false;
+        for (const char* f : {"bundle_entry", "clap_entry", "lv2_entry"})
+            anyEntry = anyEntry || nsPerCall.count(f) > 0;
+        if (anyEntry) {
+            std::printf("entry call with no samples, ns per call:");
+            for (const char* f : {"bundle_entry", "clap_entry", "lv2_entry"}) {
+                auto call = nsPerCall.find(f);
+                if (call != nsPerCall.end())
+                    std::printf("  %s %.1f",
+                                std::string(f) == "bundle_entry" ? "vst3" : std::string(f, std::strlen(f) - 6).c_str(),
+                                call->second);
+            }
+            std::printf("\n");
         }
 #if !GS_BENCH_HAVE_ZITA
         std::printf(
@@ -204,6 +230,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     std::map<std::string, std::map<std::string, double>> nsPerSample;
     std::map<std::string, double> glidingShare;
+    std::map<std::string, double> nsPerCall; // cases timed per call
 };
 
 } // namespace

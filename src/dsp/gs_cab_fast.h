@@ -272,28 +272,41 @@ inline gs_cab_input_kind gs_cab_input_of(const float* x, std::size_t n) {
 
 namespace gs_cab_fast_detail {
 // The silent paths on settled filters: the rest of the block from x[0] on
-// done, and what the result tells of it; or false, nothing written.
+// done, and what the result tells of it; or false, nothing written.  Where
+// that rest is at rest, `rest` (if given) keeps what it proved.
 inline bool silent_settled(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n,
-                           input_zeros zeros, unsigned* said) {
+                           input_zeros zeros, unsigned* said, gs_cab_rest* rest) {
+    constexpr std::uint32_t every_zero = 1u << static_cast<unsigned>(input_zeros::positive) |
+                                         1u << static_cast<unsigned>(input_zeros::negative) |
+                                         1u << static_cast<unsigned>(input_zeros::mixed);
     if (state_quiet(s)) {
         bool constant = true;
+        std::uint32_t last_sign = sign_bit_of(x[n - 1]); // before y is written
         if (!quiet_settled(c, s, x, y, n, &constant)) return false;
         *said = constant ? gs_cab_out_constant | (gains_at_rest(c) ? gs_cab_out_at_rest : 0) : 0;
+        // The memory after it depends on the last sample's sign alone.
+        if (rest && (*said & gs_cab_out_at_rest)) rest_keep(rest, c, s, y[0], every_zero, last_sign);
         return true;
     }
     if (!gains_at_rest(c) || !frozen_settled(c, s, y, n, zeros)) return false;
     *said = gs_cab_out_constant | gs_cab_out_at_rest;
+    // Mixed zeros proved both signs' steps.
+    if (rest) rest_keep(rest, c, s, y[0], zeros == input_zeros::mixed ? every_zero : zero_kind_bit(zeros), 3u);
     return true;
 }
 } // namespace gs_cab_fast_detail
 
 // In place is allowed: x[i] is read before y[i] is written.  A silent block
 // (`input`, as gs_cab_input_of finds it) on settled filters whose memory is
-// quiet or frozen (gs_cab_silence.h) runs without the filters' steps; the
-// result says what such a block was (0 for any other block).
+// quiet or frozen (gs_cab_silence.h) runs without the filters' steps, and
+// so does a glide over silence from a quiet memory; the result says what
+// such a block was (0 for any other block).  Where a silent block leaves
+// the instance at rest, `rest` (if given) keeps what it proved, for
+// gs_cab_rest_repeat.
 template <typename InputMap = gs_cab_input_as_is>
 inline unsigned gs_cab_process_fast_of(gs_cab_coeffs* coeffs, gs_cab_state* state, const float* x, float* y,
-                                       std::size_t n, gs_cab_input_kind input, InputMap in = {}) {
+                                       std::size_t n, gs_cab_input_kind input, InputMap in = {},
+                                       gs_cab_rest* rest = nullptr) {
     using namespace gs_cab_fast_detail;
     gs_cab_update_coeffs_block(coeffs);
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
@@ -311,14 +324,32 @@ inline unsigned gs_cab_process_fast_of(gs_cab_coeffs* coeffs, gs_cab_state* stat
             // Silent to its end: a glide that ended inside the block leaves
             // the rest to the silent paths, but tells nothing of the block.
             unsigned said = 0;
-            if (input != input_zeros::sound && silent_settled(coeffs, state, x + i, y + i, n - i, input, &said))
+            if (input != input_zeros::sound && silent_settled(coeffs, state, x + i, y + i, n - i, input, &said, rest))
                 return i == 0 ? said : 0;
             process_settled(coeffs, state, x + i, y + i, n - i, in);
             break;
         }
+        if (input != input_zeros::sound && state_quiet(state)) {
+            std::size_t m = quiet_gliding(coeffs, state, x + i, y + i, n - i);
+            if (m > 0) {
+                i += m;
+                continue;
+            }
+        }
         i += gliding(coeffs, state, x + i, y + i, n - i, in);
     }
     return 0;
+}
+
+// A silent block (`input`) that repeats the block at rest `rest` kept:
+// records equal to the kept ones, zeros of a kind it proved.  Its output
+// filled, the records left as they are (as that block would leave them),
+// and true; else false, nothing written.  The plain loop, where a test
+// has chosen it, takes every block.
+inline bool gs_cab_rest_repeat(const gs_cab_rest* rest, const gs_cab_coeffs* coeffs, const gs_cab_state* state,
+                               const float* x, float* y, std::size_t n, gs_cab_input_kind input) {
+    return input != gs_cab_input_kind::sound && !gs_cab_use_plain() &&
+           gs_cab_fast_detail::rest_repeat(rest, coeffs, state, x, y, n, input);
 }
 
 // gs_cab_process_fast_of on the block's own input kind.

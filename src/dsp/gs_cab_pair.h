@@ -58,14 +58,15 @@ inline std::size_t gliding_pair(gs_cab_coeffs* c, gs_cab_state* const* s, const 
 
 // Channel c of the block (x[c] into y[c], with its memory *states[c] and
 // its input kind inputs[c], as gs_cab_input_of finds it) as
-// gs_cab_process_fast_of gives it from the record as it is now; the record
-// ends as that leaves it.  said[c] is that call's result.  In place is
-// allowed, and an output may be the other channel's input: every sample's
+// gs_cab_process_fast_of gives it from the record as it is now, with the
+// kept rest rests[c] where `rests` is given (gs_cab_rest_repeat first); the
+// record ends as that leaves it.  said[c] is that call's result.  In place
+// is allowed, and a right input that is the left output: every sample's
 // inputs are read before its outputs are written.
 template <typename InputMap = gs_cab_input_as_is>
 inline void gs_cab_process_pair(gs_cab_coeffs* coeffs, gs_cab_state* const states[2], const float* const x[2],
                                 float* const y[2], std::size_t n, const gs_cab_input_kind inputs[2], unsigned said[2],
-                                InputMap in = {}) {
+                                InputMap in = {}, gs_cab_rest* const* rests = nullptr) {
     using namespace gs_cab_fast_detail;
     // The block update leaves the filters' records as they are.
     bool pairs = same_record(coeffs->lowpass_coeffs, coeffs->bump_high_coeffs) &&
@@ -73,11 +74,19 @@ inline void gs_cab_process_pair(gs_cab_coeffs* coeffs, gs_cab_state* const state
     bool joint = pairs && inputs[0] == gs_cab_input_kind::sound && inputs[1] == gs_cab_input_kind::sound &&
                  same_cutoffs_prev(states[0], states[1]) && !gs_cab_use_plain();
     if (!joint) {
-        // The right channel first where its input is the left one's output.
         gs_cab_coeffs second = *coeffs;
-        if (x[1] == y[0]) said[1] = gs_cab_process_fast_of(&second, states[1], x[1], y[1], n, inputs[1], in);
-        said[0] = gs_cab_process_fast_of(coeffs, states[0], x[0], y[0], n, inputs[0], in);
-        if (x[1] != y[0]) said[1] = gs_cab_process_fast_of(&second, states[1], x[1], y[1], n, inputs[1], in);
+        gs_cab_coeffs* record[2] = {coeffs, &second};
+        auto channel = [&](std::size_t c) {
+            gs_cab_rest* rest = rests ? rests[c] : nullptr;
+            if (rest && gs_cab_rest_repeat(rest, record[c], states[c], x[c], y[c], n, inputs[c]))
+                said[c] = gs_cab_out_constant | gs_cab_out_at_rest;
+            else
+                said[c] = gs_cab_process_fast_of(record[c], states[c], x[c], y[c], n, inputs[c], in, rest);
+        };
+        // The right channel first where its input is the left one's output.
+        bool rightFirst = x[1] == y[0];
+        channel(rightFirst ? 1 : 0);
+        channel(rightFirst ? 0 : 1);
         return;
     }
     said[0] = said[1] = 0;

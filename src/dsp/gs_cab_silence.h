@@ -21,18 +21,48 @@
 // here is subnormal.  A coefficient that is not finite (inf times zero is
 // NaN) takes the plain loop.
 //
-// Only settled filters take these paths (a glide changes the frozen
-// memory, so the filters run); their updates write nothing, and the gains
-// step every sample unless a step leaves them as they are.
+// Settled filters take these paths with their updates writing nothing,
+// the gains stepping every sample unless a step leaves them as they are.
+// A glide from a quiet memory (quiet_gliding) takes them too, as long as
+// every value the steps read is finite: the memory stays quiet under any
+// such coefficients, so only the settings' updates run, and each sample's
+// output is quiet_out's with that sample's gains and high-pass
+// coefficients.  A frozen memory under a glide runs the filters: whether
+// a step leaves it as it is depends on that sample's coefficients, which
+// tell whether each product lands below the smallest normal float, and
+// finding that out is the step itself.  Nor does the frozen memory become
+// the quiet one: after sound, flush-to-zero leaves some filter's memory at
+// values near the smallest normal float, at every rate and setting, and a
+// glide over the silence keeps it there.
+//
+// A block at rest proves what the next silent block on the same records
+// gives; gs_cab_rest keeps that proof, so that such a block compares the
+// records with it and fills its output, without a step (rest_repeat).
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/gs_cab.h"
 #include "dsp/gs_lanes.h"
+
+// What the last block at rest proved: from records equal to `coeffs` and
+// `state` word for word, a silent block whose zeros are of a kind in
+// `kinds` (bit 1 << input_zeros) and whose last sample has a sign in
+// `last_signs` (bit 0: +0, bit 1: -0) gives `out` at every sample and
+// leaves the records as they are.  Only the records decide a block's
+// values, so a proof with any other records is never used; all zeros
+// (kinds 0) holds none.
+struct gs_cab_rest {
+    gs_cab_coeffs coeffs;
+    gs_cab_state state;
+    std::uint32_t out;
+    std::uint32_t kinds;
+    std::uint32_t last_signs;
+};
 
 namespace gs_cab_fast_detail {
 
@@ -54,7 +84,8 @@ inline bool state_quiet(const gs_cab_state* s) {
 enum class input_zeros { sound, positive, negative, mixed };
 
 // Four lanes at a time; the first group alone first, so that sound is told
-// at once.
+// at once; then four groups at a time into four pairs of accumulators, so
+// that the loop carries no chain of its own.
 inline input_zeros input_kind(const float* x, std::size_t n) {
     std::size_t whole = n - n % gs_lanes4::width, i = 0;
     gs_u32x4 any = gs_lanes4::splat_u(0), all = gs_lanes4::splat_u(0xFFFFFFFFu);
@@ -63,11 +94,28 @@ inline input_zeros input_kind(const float* x, std::size_t n) {
         if (((any[0] | any[1] | any[2] | any[3]) & 0x7FFFFFFFu) != 0) return input_zeros::sound;
         i = gs_lanes4::width;
     }
+    gs_u32x4 any1 = any, any2 = any, any3 = any, all1 = all, all2 = all, all3 = all;
+    for (; i + 4 * gs_lanes4::width <= whole; i += 4 * gs_lanes4::width) {
+        gs_u32x4 b0 = gs_lanes4::bits(gs_lanes4::load(x + i)),
+                 b1 = gs_lanes4::bits(gs_lanes4::load(x + i + gs_lanes4::width));
+        gs_u32x4 b2 = gs_lanes4::bits(gs_lanes4::load(x + i + 2 * gs_lanes4::width)),
+                 b3 = gs_lanes4::bits(gs_lanes4::load(x + i + 3 * gs_lanes4::width));
+        any |= b0;
+        all &= b0;
+        any1 |= b1;
+        all1 &= b1;
+        any2 |= b2;
+        all2 &= b2;
+        any3 |= b3;
+        all3 &= b3;
+    }
     for (; i < whole; i += gs_lanes4::width) {
         gs_u32x4 b = gs_lanes4::bits(gs_lanes4::load(x + i));
         any |= b;
         all &= b;
     }
+    any = (any | any1) | (any2 | any3);
+    all = (all & all1) & (all2 & all3);
     std::uint32_t a = any[0] | any[1] | any[2] | any[3], e = all[0] & all[1] & all[2] & all[3];
     for (i = whole; i < n; i++) {
         a |= bits_of(x[i]);
@@ -120,13 +168,19 @@ inline void quiet_finish(gs_cab_state* s, float x_last, float lp_fs, float lp_no
     s->bump_low_state.cutoff_prev = low_cutoff;
 }
 
-// y[0..n) = v, four lanes at a time.
+// y[0..n) = v, four lanes at a time, four groups to a step.
 inline void fill(float* y, std::size_t n, float v) {
-    std::size_t whole = n - n % gs_lanes4::width;
+    std::size_t whole = n - n % gs_lanes4::width, i = 0;
     gs_f32x4 vv = gs_lanes4::splat(v);
-    for (std::size_t i = 0; i < whole; i += gs_lanes4::width)
+    for (; i + 4 * gs_lanes4::width <= whole; i += 4 * gs_lanes4::width) {
         gs_lanes4::store(y + i, vv);
-    for (std::size_t i = whole; i < n; i++)
+        gs_lanes4::store(y + i + gs_lanes4::width, vv);
+        gs_lanes4::store(y + i + 2 * gs_lanes4::width, vv);
+        gs_lanes4::store(y + i + 3 * gs_lanes4::width, vv);
+    }
+    for (; i < whole; i += gs_lanes4::width)
+        gs_lanes4::store(y + i, vv);
+    for (i = whole; i < n; i++)
         y[i] = v;
 }
 
@@ -189,6 +243,87 @@ inline bool frozen_settled(const gs_cab_coeffs* c, const gs_cab_state* s, float*
     if (differ != 0) return false;
     fill(y, n, ya);
     return true;
+}
+
+} // namespace gs_cab_fast_detail
+
+namespace gs_cab_fast_detail {
+
+// The lanes where the words of two records differ, in four lanes: the
+// records hold no padding.
+template <typename Record> inline gs_u32x4 words_differ(const Record& a, const Record& b) {
+    static_assert(sizeof(Record) % sizeof(gs_u32x4) == 0);
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(&b);
+    gs_u32x4 differ = gs_lanes4::splat_u(0);
+    for (std::size_t k = 0; k < sizeof(Record); k += sizeof(gs_u32x4)) {
+        gs_u32x4 wa, wb;
+        std::memcpy(&wa, pa + k, sizeof wa);
+        std::memcpy(&wb, pb + k, sizeof wb);
+        differ |= wa ^ wb;
+    }
+    return differ;
+}
+
+static_assert(sizeof(gs_cab_coeffs) % sizeof(gs_u32x4) == 0 && sizeof(gs_cab_state) % sizeof(gs_u32x4) == 0);
+
+inline std::uint32_t zero_kind_bit(input_zeros zeros) { return 1u << static_cast<unsigned>(zeros); }
+
+inline std::uint32_t sign_bit_of(float x) { return 1u << (bits_of(x) >> 31); }
+
+// The records after a block at rest, and what it proved of them.
+inline void rest_keep(gs_cab_rest* r, const gs_cab_coeffs* c, const gs_cab_state* s, float out, std::uint32_t kinds,
+                      std::uint32_t last_signs) {
+    r->coeffs = *c;
+    r->state = *s;
+    r->out = bits_of(out);
+    r->kinds = kinds;
+    r->last_signs = last_signs;
+}
+
+// A silent block (n > 0) that the kept proof covers: its output filled and
+// true; else false, nothing written.  The cheapest tests first: the
+// input's kind and last sign, then the records word for word.
+inline bool rest_repeat(const gs_cab_rest* r, const gs_cab_coeffs* c, const gs_cab_state* s, const float* x, float* y,
+                        std::size_t n, input_zeros zeros) {
+    if ((r->kinds & zero_kind_bit(zeros)) == 0 || (r->last_signs & sign_bit_of(x[n - 1])) == 0) return false;
+    gs_u32x4 d = words_differ(r->state, *s) | words_differ(r->coeffs, *c);
+    if ((d[0] | d[1] | d[2] | d[3]) != 0) return false;
+    fill(y, n, std::bit_cast<float>(r->out));
+    return true;
+}
+
+} // namespace gs_cab_fast_detail
+
+// The glide over silence from a quiet memory in lanes: four (SSE2 on
+// x86-64, NEON on arm64), or eight where the processor has AVX2, as the
+// gliding pipeline chooses.
+namespace gs_cab_glide4 {
+#include "dsp/gs_cab_quiet_glide.h"
+} // namespace gs_cab_glide4
+
+#if defined(__x86_64__) || defined(_M_X64)
+GS_AVX2_BEGIN
+namespace gs_cab_glide8 {
+#include "dsp/gs_cab_quiet_glide.h"
+} // namespace gs_cab_glide8
+GS_AVX2_END
+#endif
+
+namespace gs_cab_fast_detail {
+
+// A glide on a silent input from a quiet memory: up to a segment of
+// samples from x[0], the settings' updates as track makes them (Q
+// settled), the gains' steps, and each output quiet_out's with that
+// sample's gains and high-pass coefficients; the memory after the last
+// sample as quiet_finish leaves it.  The number of samples done; 0, and
+// nothing changed, where Q moves or a value the filters' steps read is not
+// finite (the filters then run).
+inline std::size_t quiet_gliding(gs_cab_coeffs* c, gs_cab_state* s, const float* x, float* y, std::size_t n) {
+#if defined(__x86_64__) || defined(_M_X64)
+    if (gs_cab_use_avx2()) return gs_cab_glide8::quiet_glide_run(c, s, x, y, n);
+#endif
+    return gs_cab_glide4::quiet_glide_run(c, s, x, y, n);
 }
 
 } // namespace gs_cab_fast_detail

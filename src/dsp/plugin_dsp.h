@@ -12,12 +12,20 @@
 #include "dsp/gs_cab_fast.h"
 #include "dsp/gs_cab_pair.h"
 
+// cabRest: what the last silent block at rest proved of the records as it
+// left them (gs_cab_rest), so that the next one on the same records needs
+// no filter step; none after pluginDspInit.  A plain record, which its
+// owners may clear and compare byte for byte.
 struct pluginDsp {
     gs_cab_coeffs cabCoeffs;
     gs_cab_state cabState;
+    gs_cab_rest cabRest;
 };
 
-inline void pluginDspInit(pluginDsp* dsp) { gs_cab_init(&dsp->cabCoeffs); }
+inline void pluginDspInit(pluginDsp* dsp) {
+    gs_cab_init(&dsp->cabCoeffs);
+    dsp->cabRest = gs_cab_rest{};
+}
 
 // Whether the filters can work at `rate`: from 1 Hz to the largest float.
 // Any other (below 1 Hz, where the tiniest rates make every sample NaN, 0,
@@ -108,14 +116,20 @@ inline bool pluginDspAllFinite(const float* x, std::size_t n) {
 // a silent one whose filters have rung out without the filters.  The result
 // holds gs_cab_out_constant (every output of the block has the same bits)
 // and gs_cab_out_at_rest (the next silent block gives the same output and
-// changes nothing that counts).
+// changes nothing that counts).  A silent block on the records that the
+// last block at rest left, and of a kind it proved, repeats that block: the
+// guard would pass them (that block's memory was finite), and nothing else
+// runs but the comparison and the fill.
 inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, float* const* outputs, std::size_t n) {
-    pluginDspGuardState(dsp);
     gs_cab_input_kind input = gs_cab_input_of(inputs[0], n);
+    if (gs_cab_rest_repeat(&dsp->cabRest, &dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input))
+        return gs_cab_out_constant | gs_cab_out_at_rest;
+    pluginDspGuardState(dsp);
     if (input != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[0], n))
-        return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input);
+        return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input,
+                                      gs_cab_input_as_is{}, &dsp->cabRest);
     return gs_cab_process_fast_of(&dsp->cabCoeffs, &dsp->cabState, inputs[0], outputs[0], n, input,
-                                  pluginDspInputGuard{});
+                                  pluginDspInputGuard{}, &dsp->cabRest);
 }
 
 // The stereo plug-ins' block: `left` and `right` each through
@@ -130,12 +144,13 @@ inline void pluginDspProcessPair(pluginDsp* left, pluginDsp* right, const float*
     pluginDspGuardState(left);
     pluginDspGuardState(right);
     gs_cab_state* const states[2] = {&left->cabState, &right->cabState};
+    gs_cab_rest* const rests[2] = {&left->cabRest, &right->cabRest};
     const gs_cab_input_kind kinds[2] = {gs_cab_input_of(inputs[0], n), gs_cab_input_of(inputs[1], n)};
     if ((kinds[0] != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[0], n)) &&
         (kinds[1] != gs_cab_input_kind::sound || pluginDspAllFinite(inputs[1], n)))
-        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said);
+        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said, gs_cab_input_as_is{}, rests);
     else
-        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said, pluginDspInputGuard{});
+        gs_cab_process_pair(&left->cabCoeffs, states, inputs, outputs, n, kinds, said, pluginDspInputGuard{}, rests);
 }
 
 // Whether the settings have stopped moving: the filters settled and the

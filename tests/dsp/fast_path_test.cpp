@@ -65,8 +65,9 @@ struct Pair {
         ASSERT_NO_FATAL_FAILURE(run(x));
     }
     // One block of the given samples; `flags`, where given, gets what the
-    // fast path said of it (its outputs constant: then they must be).
-    void run(const std::vector<float>& x, unsigned* flags = nullptr) {
+    // fast path said of it (its outputs constant: then they must be), and
+    // `output` the block's output.
+    void run(const std::vector<float>& x, unsigned* flags = nullptr, std::vector<float>* output = nullptr) {
         std::size_t n = x.size();
         std::vector<float> yf(n), yp(n);
         const float* in[1] = {x.data()};
@@ -80,10 +81,13 @@ struct Pair {
         bool same = said & gs_cab_out_constant;
         for (std::size_t i = 0; i < n; i++)
             ASSERT_EQ(bits(yf[i]), bits(yp[i])) << "sample " << i << " of " << n;
-        ASSERT_TRUE(sameBytes(fast, plain)) << "records after a block of " << n;
+        // The rest the fast path keeps is its own.
+        ASSERT_TRUE(sameBytes(fast.cabCoeffs, plain.cabCoeffs) && sameBytes(fast.cabState, plain.cabState))
+            << "records after a block of " << n;
         for (std::size_t i = 0; same && i < n; i++)
             ASSERT_EQ(bits(yf[i]), bits(yf[0])) << "a constant block's sample " << i;
         if (flags) *flags = said;
+        if (output) *output = yp;
     }
 };
 
@@ -457,6 +461,49 @@ TEST_P(FlushToZero, SilencePatternsGiveThePlainBits) {
           {Kind::noise, 100}}},
         {"a glide that starts as the sound stops",
          {{Kind::noise, 4096}, {Kind::setting, 1, 77.0f}, {Kind::zero, ringOut}, {Kind::noise, 100}}},
+        // From a cleared memory: the glides below run over silence without
+        // the filters' steps.
+        {"cleared: both cutoffs and the tone gliding, ending inside the silence",
+         {{Kind::zero, 100},
+          {Kind::setting, 0, 100.0f},
+          {Kind::setting, 1, 0.0f},
+          {Kind::setting, 2, 90.0f},
+          {Kind::zero, 9000},
+          {Kind::setting, 0, 0.0f},
+          {Kind::zero, 1001},
+          {Kind::setting, 1, 100.0f},
+          {Kind::zero, 5000}}},
+        {"cleared: a glide over negative and mixed zeros",
+         {{Kind::negativeZero, 50},
+          {Kind::setting, 1, 100.0f},
+          {Kind::negativeZero, 3000},
+          {Kind::setting, 0, 30.0f},
+          {Kind::setting, 2, 0.0f},
+          {Kind::mixedZeros, 3000},
+          {Kind::setting, 1, 5.0f},
+          {Kind::zero, 7},
+          {Kind::negativeZero, 1}}},
+        {"cleared: sound starting inside a block mid-glide",
+         {{Kind::zero, 64},
+          {Kind::setting, 0, 85.0f},
+          {Kind::setting, 2, 20.0f},
+          {Kind::zero, 517},
+          {Kind::one, 1},
+          {Kind::noise, 300},
+          {Kind::zero, 100}}},
+        {"cleared: extreme settings beyond the controls' range",
+         {{Kind::zero, 64},
+          {Kind::setting, 1, -60.0f},
+          {Kind::setting, 0, 1e6f},
+          {Kind::zero, 3000},
+          {Kind::setting, 2, -1e30f},
+          {Kind::zero, 3000}}},
+        {"cleared: an infinite cutoff",
+         {{Kind::zero, 64}, {Kind::setting, 1, INFINITY}, {Kind::zero, 2000}, {Kind::noise, 50}}},
+        {"cleared: a cutoff that is not a number",
+         {{Kind::zero, 64}, {Kind::setting, 0, NAN}, {Kind::zero, 2000}, {Kind::noise, 50}, {Kind::zero, 300}}},
+        {"cleared: a tone that is not a number",
+         {{Kind::zero, 64}, {Kind::setting, 2, NAN}, {Kind::setting, 0, 10.0f}, {Kind::zero, 2000}}},
     };
     for (std::size_t block : {1, 3, 32, 64, 257, 4096}) {
         for (const auto& c : cases) {
@@ -468,6 +515,92 @@ TEST_P(FlushToZero, SilencePatternsGiveThePlainBits) {
             if (GetParam().flushToZero) {
                 EXPECT_GT(constantBlocks, 0) << "no block took the silent path";
             }
+        }
+    }
+}
+
+// A silent block at rest keeps what it proved, and the next silent block
+// repeats it only on the very records it was kept for: each change here,
+// between two silent blocks at rest, makes the next block differ from what
+// the kept rest says (its output or the records it leaves), so that a kept
+// rest used after it would give other bits than the plain loop.  From a
+// cleared memory and (with flush-to-zero) from one that has rung out.
+TEST_P(FlushToZero, AKeptRestIsRepeatedOnlyOnTheRecordsItWasKeptFor) {
+    using Change = void (*)(pluginDsp*);
+    const struct {
+        const char* name;
+        Change change;
+        bool cleared, rungOut;
+        bool negativeZeros = false;
+    } cases[] = {
+        {"a cutoff", [](pluginDsp* d) { pluginDspSetParameter(d, 0, 80.0f); }, true, true},
+        {"the tone", [](pluginDsp* d) { pluginDspSetParameter(d, 2, 10.0f); }, true, true},
+        {"gains at rest on negative values",
+         [](pluginDsp* d) {
+             d->cabCoeffs.gain_low.prev_out = d->cabCoeffs.gain_low_target = -2.0f;
+             d->cabCoeffs.gain_high.prev_out = d->cabCoeffs.gain_high_target = -1.0f;
+         },
+         false, true},
+        {"a gain that is not a number",
+         [](pluginDsp* d) { d->cabCoeffs.gain_high.prev_out = d->cabCoeffs.gain_high_target = NAN; }, true, true},
+        {"the high-pass norm's sign",
+         [](pluginDsp* d) {
+             for (gs_svf_coeffs* f : {&d->cabCoeffs.highpass_coeffs, &d->cabCoeffs.bump_low_coeffs})
+                 f->hp_norm = -f->hp_norm;
+         },
+         true, true},
+        {"a memory word",
+         [](pluginDsp* d) {
+             float& v = d->cabState.lowpass_state.bp_prev;
+             v = v == 0.0f ? 0x1p-100f : v * 4.0f;
+         },
+         true, true},
+        {"a reset", [](pluginDsp* d) { pluginDspReset(d); }, false, true},
+        {"a new rate and a reset",
+         [](pluginDsp* d) {
+             pluginDspSetSampleRate(d, 96000.0f);
+             pluginDspReset(d);
+         },
+         false, true},
+        {"zeros of the other sign", nullptr, true, false, true},
+    };
+    for (bool rungOut : {false, true}) {
+        if (rungOut && !GetParam().flushToZero) continue; // without it the memory need not come to rest
+        for (const auto& c : cases) {
+            if (!(rungOut ? c.rungOut : c.cleared)) continue;
+            SCOPED_TRACE(testing::Message() << (rungOut ? "rung out: " : "cleared: ") << c.name);
+            Pair pair(48000.0f);
+            std::vector<float> zeros(64), out;
+            unsigned flags = 0;
+            if (rungOut) {
+                std::vector<float> loud(4096);
+                Lcg r{17};
+                for (float& v : loud)
+                    v = static_cast<float>(static_cast<std::int32_t>(r.next() >> 8) - 0x800000) * 0x1p-23f;
+                ASSERT_NO_FATAL_FAILURE(pair.run(loud));
+                for (int b = 0; b < 1000 && flags != (gs_cab_out_constant | gs_cab_out_at_rest); b++)
+                    ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags));
+                ASSERT_TRUE(!gs_cab_fast_detail::state_quiet(&pair.fast.cabState)) << "the memory is not frozen";
+            }
+            // Twice: the second block repeats the first's rest.
+            for (int b = 0; b < 2; b++) {
+                ASSERT_NO_FATAL_FAILURE(pair.run(zeros, &flags, &out));
+                ASSERT_EQ(flags, gs_cab_out_constant | gs_cab_out_at_rest);
+            }
+            gs_cab_rest kept = pair.fast.cabRest;
+            ASSERT_NE(kept.kinds, 0u) << "no rest kept";
+            if (c.change) {
+                c.change(&pair.fast);
+                c.change(&pair.plain);
+            }
+            pluginDsp before = pair.plain;
+            std::vector<float> x(64, c.negativeZeros ? -0.0f : 0.0f);
+            ASSERT_NO_FATAL_FAILURE(pair.run(x, &flags, &out));
+            bool differs =
+                !sameBytes(before.cabCoeffs, pair.plain.cabCoeffs) || !sameBytes(before.cabState, pair.plain.cabState);
+            for (float v : out)
+                differs = differs || bits(v) != kept.out;
+            EXPECT_TRUE(differs) << "the kept rest would give this block's bits: the case tells nothing";
         }
     }
 }

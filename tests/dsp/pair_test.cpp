@@ -76,7 +76,8 @@ struct Stereo {
             ASSERT_EQ(bits(outputs[0][i]), bits(p0[i])) << "left sample " << i << " of " << n;
             ASSERT_EQ(bits(outputs[1][i]), bits(p1[i])) << "right sample " << i << " of " << n;
         }
-        ASSERT_TRUE(sameBytes(left, plainLeft)) << "left records after a block of " << n;
+        ASSERT_TRUE(sameBytes(left.cabCoeffs, plainLeft.cabCoeffs) && sameBytes(left.cabState, plainLeft.cabState))
+            << "left records after a block of " << n;
         ASSERT_TRUE(sameBytes(right.cabState, plainRight.cabState)) << "right memory after a block of " << n;
     }
 };
