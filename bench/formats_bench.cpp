@@ -169,23 +169,32 @@ const LV2_Descriptor* lv2Descriptor(std::string* error, bool stereo = false) {
     return stereo ? stereoDescriptor : descriptor;
 }
 
-void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
-    std::size_t n = static_cast<std::size_t>(state.range(0));
+// An instance of the mono or the stereo plug-in with its controls on
+// `controls`; null, and the case skipped, where there is none.
+LV2_Handle lv2Open(benchmark::State& state, const LV2_Descriptor** d, float* controls, bool stereo) {
     std::string error;
-    const LV2_Descriptor* d = lv2Descriptor(&error, stereo);
-    if (!d) {
+    *d = lv2Descriptor(&error, stereo);
+    if (!*d) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
     const LV2_Feature* noFeatures[] = {nullptr};
-    LV2_Handle h = d->instantiate(d, benchRate, "/nowhere/", noFeatures);
+    LV2_Handle h = (*d)->instantiate(*d, benchRate, "/nowhere/", noFeatures);
     if (!h) {
         state.SkipWithError("the LV2 plug-in refused to instantiate");
-        return;
+        return nullptr;
     }
-    float controls[controlCount] = {50.0f, 50.0f, 50.0f}; // the defaults
     for (std::uint32_t i = 0; i < controlCount; i++)
-        d->connect_port(h, (stereo ? lv2StereoPortFirstControl : lv2PortFirstControl) + i, &controls[i]);
+        (*d)->connect_port(h, (stereo ? lv2StereoPortFirstControl : lv2PortFirstControl) + i, &controls[i]);
+    return h;
+}
+
+void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
+    std::size_t n = static_cast<std::size_t>(state.range(0));
+    const LV2_Descriptor* d = nullptr;
+    float controls[controlCount] = {50.0f, 50.0f, 50.0f}; // the defaults
+    LV2_Handle h = lv2Open(state, &d, controls, stereo);
+    if (!h) return;
     std::vector<float> x = benchNoise(n), y(n), xRight(x.rbegin(), x.rend()), yRight(n);
     if (stereo) {
         d->connect_port(h, lv2StereoPortsIn[0], x.data());
@@ -223,21 +232,10 @@ void lv2Case(benchmark::State& state, bool glide, BenchInput input = BenchInput:
 
 // A run of no samples: the entry point's own share of a block.
 void lv2_entry(benchmark::State& state) {
-    std::string error;
-    const LV2_Descriptor* d = lv2Descriptor(&error);
-    if (!d) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const LV2_Feature* noFeatures[] = {nullptr};
-    LV2_Handle h = d->instantiate(d, benchRate, "/nowhere/", noFeatures);
-    if (!h) {
-        state.SkipWithError("the LV2 plug-in refused to instantiate");
-        return;
-    }
+    const LV2_Descriptor* d = nullptr;
     float controls[controlCount] = {50.0f, 50.0f, 50.0f};
-    for (std::uint32_t i = 0; i < controlCount; i++)
-        d->connect_port(h, lv2PortFirstControl + i, &controls[i]);
+    LV2_Handle h = lv2Open(state, &d, controls, false);
+    if (!h) return;
     float x = 0.0f, y = 0.0f;
     d->connect_port(h, lv2PortIn, &x);
     d->connect_port(h, lv2PortOut, &y);
