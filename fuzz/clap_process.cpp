@@ -156,8 +156,8 @@ struct Side {
     const clap_plugin_state_t* state = nullptr;
 };
 
-// One call; the first output buffer that the plug-in may have written
-// from an input, or null.
+// One call; the output buffer that the plug-in writes from an input (the
+// first whose first channel is there), or null.
 const clap_audio_buffer_t* run(Side& s, Block& b, Events* events, bool active, bool healthy, unsigned csr) {
     clap_process_t process{-1,
                            b.frames,
@@ -205,8 +205,7 @@ const clap_audio_buffer_t* run(Side& s, Block& b, Events* events, bool active, b
             for (uint32 c = 0; buffer.data32 && c < buffer.channel_count; ++c)
                 for (uint32 i = 0; buffer.data32[c] && i < b.frames; ++i)
                     FUZZ_CHECK(buffer.data32[c][i] == 0.0f);
-    if (!active || b.outputs.empty() || !b.outputs[0].data32 || b.outputs[0].channel_count == 0) return nullptr;
-    return &b.outputs[0];
+    return active ? written : nullptr;
 }
 
 // The channels that both sides' plug-ins wrote alike.  A channel whose
