@@ -147,7 +147,9 @@ class ClapStereo : public ClapPlugin {
     }
     // The script through `p` (stereo: both channels; mono: `mono`, the left
     // or the right one), the channels' outputs one after the other.
-    std::vector<std::vector<float>> play(const clap_plugin_t* p, const Script& s, bool inPlace, int mono = -1);
+    // `crossed`: the left output in the right input's buffer.
+    std::vector<std::vector<float>> play(const clap_plugin_t* p, const Script& s, bool inPlace, int mono = -1,
+                                         bool crossed = false);
     void TearDown() override {
         for (const clap_plugin_t* p : made)
             p->destroy(p);
@@ -158,7 +160,8 @@ class ClapStereo : public ClapPlugin {
     std::vector<const clap_plugin_t*> made;
 };
 
-std::vector<std::vector<float>> ClapStereo::play(const clap_plugin_t* p, const Script& s, bool inPlace, int mono) {
+std::vector<std::vector<float>> ClapStereo::play(const clap_plugin_t* p, const Script& s, bool inPlace, int mono,
+                                                 bool crossed) {
     std::vector<std::vector<float>> out(mono < 0 ? 2 : 1);
     EXPECT_TRUE(p->init(p));
     if (!s.stateBeforeActivation.empty()) {
@@ -192,7 +195,7 @@ std::vector<std::vector<float>> ClapStereo::play(const clap_plugin_t* p, const S
             continue;
         }
         std::vector<float> ol(step.frames, 7.0f), orr(step.frames, 7.0f);
-        float* outL = inPlace ? l.data() : ol.data();
+        float* outL = crossed ? r.data() : inPlace ? l.data() : ol.data();
         float* outR = inPlace ? r.data() : orr.data();
         EXPECT_EQ(processStereo(p, l.data(), r.data(), outL, outR, step.frames, events.get()), clapProcessContinue);
         out[0].insert(out[0].end(), outL, outL + step.frames);
@@ -251,6 +254,21 @@ TEST_F(ClapStereo, OneStereoMainPortEachWayAsAnInPlacePair) {
         EXPECT_STREQ(info.port_type, "stereo");
         EXPECT_EQ(info.in_place_pair, 0u);
         EXPECT_FALSE(p->get(st, 1, input, &info));
+    }
+}
+
+// A host may hand the right input's buffer for the left output: the right
+// channel still takes its own input, on sound and on silence.
+TEST_F(ClapStereo, ARightInputThatIsTheLeftOutputIsStillTheRightInput) {
+    for (Script (*make)() : {automation, silenceOnOneSide}) {
+        Script s = make();
+        const clap_plugin_t* st = stereo();
+        const clap_plugin_t* left = another();
+        const clap_plugin_t* right = another();
+        ASSERT_TRUE(st && left && right);
+        std::vector<std::vector<float>> both = play(st, s, false, -1, true);
+        EXPECT_EQ(firstDifference(both[0], play(left, s, false, 0)[0]), -1) << "left";
+        EXPECT_EQ(firstDifference(both[1], play(right, s, false, 1)[0]), -1) << "right";
     }
 }
 
