@@ -60,22 +60,30 @@ void clapProcessStereo(const clap_plugin_t* p, float* const* in, float* const* o
     p->process(p, &process);
 }
 
-void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
-    std::size_t n = static_cast<std::size_t>(state.range(0));
+// The mono or the stereo plug-in made for `host`, active and processing;
+// null, and the case skipped, where it cannot be had.
+const clap_plugin_t* clapOpen(benchmark::State& state, ClapHost* host, bool stereo) {
     std::string error;
     ClapModule* module = clapModule(&error);
     if (!module) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    ClapHost host;
     const clap_plugin_t* p =
-        module->factory->create_plugin(module->factory, host.get(), stereo ? clapStereoPluginId : clapPluginId);
+        module->factory->create_plugin(module->factory, host->get(), stereo ? clapStereoPluginId : clapPluginId);
     if (!p || !p->init(p) || !p->activate(p, benchRate, 1, 8192) || !p->start_processing(p)) {
         if (p) p->destroy(p);
         state.SkipWithError("the CLAP plug-in refused its set-up");
-        return;
+        return nullptr;
     }
+    return p;
+}
+
+void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput::sound, bool stereo = false) {
+    std::size_t n = static_cast<std::size_t>(state.range(0));
+    ClapHost host;
+    const clap_plugin_t* p = clapOpen(state, &host, stereo);
+    if (!p) return;
     ClapEvents extremes[2];
     for (int e = 0; e < 2; e++) {
         extremes[e].add(idCutoffLow, 0, cutoffExtremes[e]);
@@ -110,19 +118,9 @@ void clapCase(benchmark::State& state, bool glide, BenchInput input = BenchInput
 
 // A process call with no samples: the entry point's own share of a block.
 void clap_entry(benchmark::State& state) {
-    std::string error;
-    ClapModule* module = clapModule(&error);
-    if (!module) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     ClapHost host;
-    const clap_plugin_t* p = module->factory->create_plugin(module->factory, host.get(), clapPluginId);
-    if (!p || !p->init(p) || !p->activate(p, benchRate, 1, 8192) || !p->start_processing(p)) {
-        if (p) p->destroy(p);
-        state.SkipWithError("the CLAP plug-in refused its set-up");
-        return;
-    }
+    const clap_plugin_t* p = clapOpen(state, &host, false);
+    if (!p) return;
     float x = 0.0f, y = 0.0f;
     for (auto _ : state) {
         clapProcessMono(p, &x, &y, 0, nullptr);
