@@ -5,16 +5,16 @@
 // alone, each from its own copy of the record as it was before the block
 // (the record's updates depend on the record alone, never on the samples,
 // so both copies end alike and one record serves both).  Its faster
-// schedules run the two channels' filter steps side by side, each channel
-// with the operations, in the order, of its own block:
-//  - settled, the two channels' steps share each sample's loop iteration,
-//    so that the processor runs the two chains at once;
-//  - gliding, the coefficient updates are made once for both, and the two
-//    channels' packed filter steps run beside each other, in the eight
-//    lanes of one vector where the processor has AVX2
-//    (gs_cab_glide_pipeline.h).
-// Any block that could take a silent path on one channel, or whose two
-// memories do not hold the same previous cutoffs, runs channel by channel.
+// schedules make the coefficients once for both channels and run the two
+// channels' packed filters side by side (gs_cab_packed.h): in the eight
+// lanes of one vector where the processor has AVX2, else in two vectors of
+// four; settled (process_settled_packed) and gliding (the pipeline of
+// gs_cab_glide_pipeline.h), each lane with gs_svf_step's operations in its
+// order, so that each channel has its own block's bits.  The filters'
+// chain, not their width, sets the cost, so the second channel comes
+// nearly free.  Any block that could take a silent path on one channel, or
+// whose two memories do not hold the same previous cutoffs, runs channel
+// by channel.
 #pragma once
 
 #include <cstddef>
