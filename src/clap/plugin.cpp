@@ -147,8 +147,9 @@ float* channelOf(const clap_audio_buffer_t* buffer, uint32 c) {
 }
 
 // The stereo plug-in's block: each channel through its own DSP instance on
-// the left one's settings.  A block of no frames runs both DSPs' block
-// updates; a right channel missing on either side (a host that gives fewer
+// the left one's settings, both side by side (pluginDspProcessPair) where
+// both channels are there each way.  A block of no frames runs both DSPs'
+// block updates; a right channel missing on either side (a host that gives fewer
 // channels than the port has) gets silence where there is an output, and
 // its DSP does not advance.  Each channel's bit of the constant mask says
 // whether its output is one value; the block is at rest only when both
