@@ -37,11 +37,19 @@ ARDOUR.LuaAPI.usleep(300000)
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 Session:disable_record(false, false)
 
-local take
-for region in track:playlist():region_list():iter() do take = region end
-assert(take, "nothing was recorded")
+-- The take lands in the playlist once the butler has written it, which on a
+-- loaded machine can be after the stop: wait for it (a few seconds at most)
+-- rather than move an empty region.
+local take, length = nil, 0
+for _ = 1, 50 do
+  take = nil
+  for region in track:playlist():region_list():iter() do take = region end
+  length = take and take:length():samples() or 0
+  if length > 0 then break end
+  ARDOUR.LuaAPI.usleep(100000)
+end
+assert(take and length > 0, "nothing was recorded")
 take:set_position(Temporal.timepos_t(48000))
-local length = take:length():samples()
 local range = Session:locations():session_range_location()
 range:set_start(Temporal.timepos_t(0), false)
 range:set_end(Temporal.timepos_t(48000 + length), false)
