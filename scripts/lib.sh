@@ -157,6 +157,13 @@ gs_aborted() {
   grep -q -E "$gs_heap_message" "$2"
 }
 
+# How many times an Ardour run that aborts is tried in all.  Ardour 7.3
+# aborts about one run in four on this machine, dry sessions as well (6 of
+# 24 exports of a session without the plug-in, 8 of 24 with it): four tries
+# failed together in about one suite run in ten, eight in about one in a
+# thousand.
+gs_ardour_tries=8
+
 # gs_ardour_keep FOLDER LOG, gs_ardour_restore FOLDER LOG: what a run of
 # Ardour on the session FOLDER finds, kept beside LOG before the first try
 # (nothing, if the folder is not there yet) and put back before each try, so
@@ -175,26 +182,26 @@ gs_ardour_restore() {
 # gs_ardour_lua LOG FOLDER SCRIPT [ARGS...]: ardour7-lua SCRIPT ARGS, its
 # output in LOG.  Ardour 7.3 now and then dies by a signal there too (a
 # segmentation fault while it makes a session); such a run is Ardour's, not
-# the script's, and is tried again, three times at most after the first,
+# the script's, and is tried again, up to gs_ardour_tries runs in all,
 # on FOLDER (the session the script makes or changes) as it was before the
 # first try (gs_ardour_keep).  A plain failure is returned at once.
 gs_ardour_lua() {
   local log=$1 folder=$2 try status
   shift 2
   gs_ardour_keep "$folder" "$log"
-  for try in 1 2 3 4; do
+  for try in $(seq "$gs_ardour_tries"); do
     gs_ardour_restore "$folder" "$log"
     timeout 300 ardour7-lua "$@" >"$log" 2>&1
     status=$?
     if gs_aborted "$status" "$log"; then
-      echo "ardour7-lua $(basename "$1") aborted (status $status), try $try of 4: run again"
+      echo "ardour7-lua $(basename "$1") aborted (status $status), try $try of $gs_ardour_tries: run again"
       mv "$log" "$log.aborted-$try"
       continue
     fi
     rm -rf "$log.before"
     return $status
   done
-  echo "ardour7-lua $(basename "$1") aborted four times"
+  echo "ardour7-lua $(basename "$1") aborted $gs_ardour_tries times"
   return 1
 }
 
@@ -204,8 +211,8 @@ gs_ardour_lua() {
 # sessions as well, and the C library aborts it ("double free or
 # corruption", "free(): invalid next size", in its export channels'
 # destructor); an export whose process went that way may have written wrong
-# samples, so it is never used: the export runs again, three times at most
-# after the first, on the session as it was before the first try.  Once in
+# samples, so it is never used: the export runs again, up to
+# gs_ardour_tries runs in all, on the session as it was before the first try.  Once in
 # a few hundred runs it hangs instead, having
 # written only a header; an export takes a few seconds here, so one that has
 # not ended after 60 s is stopped and treated as an aborted one.
@@ -215,7 +222,7 @@ gs_ardour_lua() {
 gs_ardour_export() {
   local log=$1 out=$2 session=$3 snapshot=$4 try status why
   gs_ardour_keep "$session" "$log"
-  for try in 1 2 3 4; do
+  for try in $(seq "$gs_ardour_tries"); do
     gs_ardour_restore "$session" "$log"
     rm -f "$out"
     timeout -k 10 60 ardour7-export -b float -o "$out" "$session" "$snapshot" >"$log" 2>&1
@@ -223,7 +230,7 @@ gs_ardour_export() {
     if [ "$status" = 124 ] || [ "$status" = 137 ] || gs_aborted "$status" "$log"; then
       why=$(grep -o -E "($gs_heap_message).*" "$log" | head -1)
       [ "$status" = 124 ] || [ "$status" = 137 ] && why="no end after 60 s"
-      echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of 4: its export is not used"
+      echo "ardour7-export $snapshot aborted (status $status${why:+: $why}), try $try of $gs_ardour_tries: its export is not used"
       mv "$log" "$log.aborted-$try"
       [ ! -f "$out" ] || mv "$out" "$out.aborted-$try"
       continue
@@ -233,6 +240,6 @@ gs_ardour_export() {
     rm -rf "$log.before"
     return 0
   done
-  echo "ardour7-export $snapshot aborted four times"
+  echo "ardour7-export $snapshot aborted $gs_ardour_tries times"
   return 1
 }
