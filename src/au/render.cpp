@@ -225,7 +225,7 @@ OSStatus renderBlock(auPlugin* p, AudioUnitRenderActionFlags* flags, const Audio
         unsigned said[2];
         pluginDspProcessPair(&p->dsp, &p->dspSecond, inputs, outputs, frames, said);
     } else {
-        if (p->inputChannels == 2) p->dspSecond.cabCoeffs = p->dsp.cabCoeffs;
+        if (p->inputChannels == 2) pluginDspFollowLeft(&p->dsp, &p->dspSecond);
         processChannel(&p->dsp, &p->fade[0], inputs[0], outputs[0], frames);
         if (p->outputChannels == 2) {
             if (p->inputChannels == 2)

@@ -23,7 +23,7 @@ struct clapPlugin {
     const clap_host_params_t* hostParams;          // the host's, asked in init; null: none
     const clap_host_preset_load_t* hostPresetLoad; // the same
     pluginDsp dsp;                                 // the mono plug-in's; the stereo plug-in's left channel
-    pluginDsp dspRight;                            // the stereo plug-in's right channel (see clapFollowLeft)
+    pluginDsp dspRight;                            // the stereo plug-in's right channel (see pluginDspFollowLeft)
     uint8 channels;                                // 1 mono, 2 stereo
     uint8 initialised;
     uint8 active;

@@ -46,13 +46,6 @@ const clap_plugin_descriptor_t clapStereoDescriptor = {
 
 namespace {
 
-// The stereo plug-in's right channel takes the left one's settings as they
-// stand: the coefficients and their glides advance with the count of
-// samples alone, never with the signal, so that from here on both channels
-// run on the same coefficients sample for sample, each on its own filter
-// memory, as two mono plug-ins given the same values would.
-void clapFollowLeft(clapPlugin* p) { p->dspRight.cabCoeffs = p->dsp.cabCoeffs; }
-
 // Both channels as they start: the right one a copy of the left one,
 // memory and all.
 void clapRightAsLeft(clapPlugin* p) { p->dspRight = p->dsp; }
@@ -163,7 +156,7 @@ unsigned processStereo(clapPlugin* p, const clap_audio_buffer_t* in, clap_audio_
         out->constant_mask = (said[0] & gs_cab_out_constant ? 1 : 0) | (said[1] & gs_cab_out_constant ? 2 : 0);
         return said[0] & said[1] & gs_cab_out_at_rest;
     }
-    clapFollowLeft(p);
+    pluginDspFollowLeft(&p->dsp, &p->dspRight);
     pluginDsp* dsps[2] = {&p->dsp, &p->dspRight};
     unsigned atRest = gs_cab_out_at_rest;
     uint64 mask = 0;

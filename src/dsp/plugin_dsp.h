@@ -132,6 +132,13 @@ inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, flo
                                   pluginDspInputGuard{}, &dsp->cabRest);
 }
 
+// A stereo plug-in's right channel takes the left one's settings as they
+// stand: the coefficients and their glides advance with the count of
+// samples alone, never with the signal, so that from here on both channels
+// run on the same coefficients sample for sample, each on its own filter
+// memory, as two mono plug-ins given the same values would.
+inline void pluginDspFollowLeft(const pluginDsp* left, pluginDsp* right) { right->cabCoeffs = left->cabCoeffs; }
+
 // The stereo plug-ins' block: `left` and `right` each through
 // pluginDspProcess, the right one on the left one's settings (its record
 // taken from the left one first: the right channel follows), with the two
@@ -140,7 +147,7 @@ inline unsigned pluginDspProcess(pluginDsp* dsp, const float* const* inputs, flo
 // the left output.
 inline void pluginDspProcessPair(pluginDsp* left, pluginDsp* right, const float* const* inputs, float* const* outputs,
                                  std::size_t n, unsigned said[2]) {
-    right->cabCoeffs = left->cabCoeffs;
+    pluginDspFollowLeft(left, right);
     pluginDspGuardState(left);
     pluginDspGuardState(right);
     gs_cab_state* const states[2] = {&left->cabState, &right->cabState};
